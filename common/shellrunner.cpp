@@ -1,0 +1,145 @@
+#include "shellrunner.h"
+#include "syspath.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Words of a command line, split at blanks and shell punctuation, quotes removed.
+std::vector<std::string> words(const std::string& cmd, std::vector<bool>* segmentStart)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    bool startNext = true;
+    char quote = 0;
+    auto flush = [&]() {
+        if (!cur.empty()) {
+            out.push_back(cur);
+            segmentStart->push_back(startNext);
+            startNext = false;
+            cur.clear();
+        }
+    };
+    for (char c : cmd) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                cur += c;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';' || c == '&' || c == '|' || c == '\n' || c == '(' || c == ')' || c == '`') {
+            flush();
+            startNext = true;
+        } else if (c == ' ' || c == '\t' || c == '<' || c == '>') {
+            flush();
+        } else {
+            cur += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string baseName(const std::string& w)
+{
+    size_t p = w.rfind('/');
+    return p == std::string::npos ? w : w.substr(p + 1);
+}
+
+bool underRoot(const std::string& path, const std::string& root)
+{
+    return !root.empty() && path.compare(0, root.size(), root) == 0
+        && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// Paths a file command may name besides the root: the shell's own tools and the bit bucket.
+bool harmlessPath(const std::string& w)
+{
+    static const char* const prefixes[] = { "/bin/", "/usr/bin/", "/dev/null" };
+    for (const char* p : prefixes)
+        if (w.compare(0, strlen(p), p) == 0)
+            return true;
+    return false;
+}
+
+bool outsideRoot(const std::string& cmd)
+{
+    std::vector<bool> starts;
+    std::vector<std::string> ws = words(cmd, &starts);
+    std::string root = SysPath::root();
+    for (const std::string& w : ws) {
+        // Absolute paths, also inside an assignment or option such as of=/dev/x.
+        size_t slash = w.find('/');
+        if (slash == std::string::npos)
+            continue;
+        if (slash != 0 && w[slash - 1] != '=')
+            continue;
+        std::string path = w.substr(slash);
+        if (!harmlessPath(path) && !underRoot(path, root))
+            return true;
+    }
+    return false;
+}
+
+void record(const std::string& cmd)
+{
+    std::string path = ShellRunner::logPath();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) {
+        printf("ShellRunner::run cannot record to %s\n", path.c_str());
+        return;
+    }
+    std::string line = cmd + "\n";
+    ssize_t n = ::write(fd, line.data(), line.size());
+    (void)n;
+    ::close(fd);
+}
+
+} // namespace
+
+bool ShellRunner::changesMachine(const std::string& command)
+{
+    static const char* const tools[] = { "reboot", "halt", "poweroff", "shutdown", "date", "hwclock",
+        "ifconfig", "route", "ip", "mdev", "ts_calibrate", "gsnap", "mount", "umount", "insmod",
+        "rmmod", "modprobe", "ethtool" };
+    std::vector<bool> starts;
+    std::vector<std::string> ws = words(command, &starts);
+    for (size_t i = 0; i < ws.size(); ++i) {
+        if (starts[i]) {
+            std::string b = baseName(ws[i]);
+            for (const char* t : tools)
+                if (b == t)
+                    return true;
+        }
+        if (ws[i].compare(0, 5, "/etc/") == 0 || ws[i] == "/etc")
+            return true;
+    }
+    return false;
+}
+
+std::string ShellRunner::logPath()
+{
+    std::string root = SysPath::root();
+    return root.empty() ? std::string("commands.log") : root + "/commands.log";
+}
+
+int ShellRunner::run(const std::string& command)
+{
+#ifdef STATIONPANEL_BOARD
+    return system(command.c_str());
+#else
+    if (changesMachine(command) || outsideRoot(command)) {
+        record(command);
+        return 0;
+    }
+    return system(command.c_str());
+#endif
+}
