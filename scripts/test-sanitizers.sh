@@ -47,9 +47,16 @@ run_suite() {
     cp Testing/Temporary/LastTest.log Testing/Temporary/FirstRun.log
     # The DC/DC acknowledgement window is milliseconds of real time, which a sanitizer build
     # on a loaded machine may miss: a failed test gets one more run, as when landing.
+    # A test that passes only on its rerun is named, so a flake is seen even when the run is green.
     if [ $rc -ne 0 ]; then
         rc=0
-        ctest --output-on-failure --timeout 300 --rerun-failed || rc=$?
+        ctest --output-on-failure --timeout 300 --rerun-failed >Testing/Temporary/Rerun.out 2>&1 || rc=$?
+        cat Testing/Temporary/Rerun.out
+        flakes=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Passed.*/\1/p' Testing/Temporary/Rerun.out)
+        if [ -n "$flakes" ]; then
+            echo "passed only on a rerun in $dir:"
+            for t in $flakes; do echo "    $t"; done
+        fi
     fi
     cd "$ROOT"
     if cat "$dir/Testing/Temporary/FirstRun.log" "$log" | grep -Eq "$REPORT"; then
