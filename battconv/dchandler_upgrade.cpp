@@ -386,22 +386,20 @@ void DcHandler::dataPhase()
             dropFromWorkList(address);
             continue;
         }
-        // A record-sized buffer: a file changed since its check is never read a whole line at
-        // a time, however long its lines are.
-        char line[UpgradeHexLine::LINE_CHARS + 3];
+        // Read as the check read it, so a file that passed is sent whole; a file changed since
+        // is still held a record at a time, however long its lines are.
+        UpgradeHexLine::Line line;
         int lineNo = 0;
         bool dropped = false;
-        while (!dropped && fgets(line, sizeof line, fp)) {
+        int kind;
+        while (!dropped && (kind = UpgradeHexLine::readLine(fp, &line)) != UpgradeHexLine::LINE_END) {
             ++lineNo;
-            size_t len = strlen(line);
-            const bool whole = (len > 0 && line[len - 1] == '\n') || feof(fp);
-            while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
-                --len;
-            m_progress += int(len) + 2;
-            if (whole && (len == 0 || line[0] != ':'))
+            m_progress += int(line.chars) + 2;
+            if (kind == UpgradeHexLine::LINE_OTHER)
                 continue;
             uint8_t bytes[UpgradeHexLine::FRAME_BYTES];
-            const int n = whole ? UpgradeHexLine::convert(line + 1, len - 1, bytes) : -1;
+            const int n = kind == UpgradeHexLine::LINE_RECORD
+                ? UpgradeHexLine::convert(line.digits, line.len, bytes) : -1;
             if (n < 0) {
                 // Nothing of a damaged file goes further to this target.
                 printf("DcHandler::dataPhase %s line %d malformed\n", file.c_str(), lineNo);

@@ -71,54 +71,62 @@ int UpgradeHexLine::checkFile(const char* path)
     return r;
 }
 
+int UpgradeHexLine::readLine(FILE* fp, Line* line)
+{
+    line->len = 0;
+    line->chars = 0;
+    int ch = getc(fp);
+    if (ch == EOF)
+        return ferror(fp) ? LINE_READ_ERROR : LINE_END;
+    const bool record = ch == ':';
+    size_t count = 0;      // characters before the line feed
+    size_t returns = 0;    // of them, the carriage returns at the end so far
+    for (; ch != EOF && ch != '\n'; ch = getc(fp)) {
+        ++count;
+        returns = ch == '\r' ? returns + 1 : 0;
+        if (!record || count == 1)
+            continue;
+        // A record is held; anything else is only counted, so a line of any length costs
+        // nothing but the reading.
+        if (line->len == sizeof line->digits) {
+            line->chars = count;
+            return LINE_TOO_LONG;
+        }
+        line->digits[line->len++] = char(ch);
+    }
+    if (ch == EOF && ferror(fp))
+        return LINE_READ_ERROR;
+    line->chars = count - returns;
+    if (!record)
+        return LINE_OTHER;
+    line->len -= returns;
+    return line->chars > LINE_CHARS ? LINE_TOO_LONG : LINE_RECORD;
+}
+
 int UpgradeHexLine::checkStream(FILE* fp)
 {
     if (!fp)
         return -1;
-    // Room for the longest record and a "\r\n"; a file of one endless line is refused after
-    // these few bytes instead of being held in memory whole.
-    char line[LINE_CHARS + 2];
-    size_t len = 0;
+    Line line;
     int lineNo = 0;
-    int bad = 0;
     bool ended = false;
     for (;;) {
-        const int ch = getc(fp);
-        if (ch != EOF && ch != '\n') {
-            if (len == sizeof line) {
-                bad = lineNo + 1;
-                break;
-            }
-            line[len++] = char(ch);
-            continue;
-        }
-        if (ch == EOF && len == 0)
+        const int kind = readLine(fp, &line);
+        if (kind == LINE_READ_ERROR)
+            return -1;
+        if (kind == LINE_END)
             break;
         ++lineNo;
-        while (len > 0 && line[len - 1] == '\r')
-            --len;
-        const size_t n = len;
-        len = 0;
-        if (n > LINE_CHARS) {
-            bad = lineNo;
-            break;
-        }
-        if (n > 0 && line[0] == ':') {
-            const int type = check(line + 1, n - 1);
-            // Nothing may follow the end record: a second file run on, or a cut-and-pasted one.
-            if (type < 0 || ended || (type == 1 && n - 1 != 10)) {
-                bad = lineNo;
-                break;
-            }
-            if (type == 1)
-                ended = true;
-        }
-        if (ch == EOF)
-            break;
+        if (kind == LINE_TOO_LONG)
+            return lineNo;
+        if (kind != LINE_RECORD)
+            continue;
+        const int type = check(line.digits, line.len);
+        // Nothing may follow the end record: a second file run on, or a cut-and-pasted one.
+        if (type < 0 || ended || (type == 1 && line.len != 10))
+            return lineNo;
+        if (type == 1)
+            ended = true;
     }
-    if (ferror(fp) != 0)
-        return -1;
-    if (bad)
-        return bad;
     return ended ? 0 : lineNo + 1;
 }

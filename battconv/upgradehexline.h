@@ -26,11 +26,33 @@ public:
     // type, or -1.
     static int check(const char* digits, size_t len);
 
-    // A whole firmware file: every line that begins with ":" passes check(), no line is longer
+    // One line of a firmware file as the check and the upgrade both read it: the two must agree
+    // on every line, or a module could be erased for a file it is then never sent.
+    enum LineKind {
+        LINE_END = 0,       // no more lines
+        LINE_RECORD = 1,    // begins with ":"; its digits are in Line::digits
+        LINE_OTHER = 2,     // anything else, read to its end and dropped
+        LINE_TOO_LONG = 3,  // a record line longer than the longest record; read no further
+        LINE_READ_ERROR = -1,
+    };
+    struct Line {
+        // The digits after the colon, without the line end; room for the longest record and
+        // two carriage returns, as "\r\r\n" line ends are met.
+        char digits[LINE_CHARS + 1];
+        size_t len;
+        // The characters of the line before its line end and trailing carriage returns, for
+        // the upgrade's progress count.
+        size_t chars;
+    };
+    // The next line of fp, up to a line feed or the end of the stream, into line.
+    static int readLine(FILE* fp, Line* line);
+
+    // A whole firmware file: every line that begins with ":" passes check() and is no longer
     // than LINE_CHARS before its line end, and the last record is the end-of-file record (type
-    // 1, no data). 0 when sound; else the number of the first line that fails, the number of
-    // lines + 1 when the end record is missing, or -1 when the file cannot be read. A line is
-    // refused as soon as it runs past the longest record, so no more of it is read.
+    // 1, no data); other lines are passed over, however long. 0 when sound; else the number of
+    // the first line that fails, the number of lines + 1 when the end record is missing, or -1
+    // when the file cannot be read. A record line is refused as soon as it runs past the longest
+    // record, so no more of it is read.
     static int checkFile(const char* path);
     // The same over a stream open for reading, which the caller closes.
     static int checkStream(FILE* fp);

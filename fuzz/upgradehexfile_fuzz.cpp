@@ -7,7 +7,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/types.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,25 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The loop of the data phase, as it reads the file a second time.
     rewind(fp);
-    char* line = nullptr;
-    size_t cap = 0;
-    ssize_t len;
+    UpgradeHexLine::Line line;
+    int kind;
     bool ended = false;
-    while ((len = getline(&line, &cap, fp)) >= 0) {
-        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
-            --len;
-        if (len == 0 || line[0] != ':')
+    while ((kind = UpgradeHexLine::readLine(fp, &line)) != UpgradeHexLine::LINE_END) {
+        if (kind == UpgradeHexLine::LINE_OTHER)
             continue;
-        if (ended)
+        if (kind != UpgradeHexLine::LINE_RECORD || ended)
             abort();
         uint8_t bytes[UpgradeHexLine::FRAME_BYTES];
-        const int n = UpgradeHexLine::convert(line + 1, size_t(len - 1), bytes);
-        if (n != (len - 1) / 2 || n < 5)
+        const int n = UpgradeHexLine::convert(line.digits, line.len, bytes);
+        if (n < 5 || size_t(n) != line.len / 2)
             abort();
         // Bytes are swapped per word: the record type is the third byte as written.
         ended = bytes[2] == 1;
     }
-    free(line);
     fclose(fp);
     if (!ended)
         abort();

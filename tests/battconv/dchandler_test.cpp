@@ -1388,7 +1388,7 @@ TEST_F(DcHandlerUpgrade, SilentTargetIsDroppedAfterResendingAndOthersGoOn)
 }
 
 // A file changed on the stick's copy after its last check is still read a record at a time: a
-// line longer than any record stops the target, as the check would have.
+// record line longer than any record stops the target, as the check would have.
 TEST_F(DcHandlerUpgrade, AFileChangedAfterItsCheckIsReadNoFurtherThanARecord)
 {
     ASSERT_NO_FATAL_FAILURE(start(1, "dc.hex", ":040000001122334452\n:00000001FF\n"));
@@ -1403,7 +1403,7 @@ TEST_F(DcHandlerUpgrade, AFileChangedAfterItsCheckIsReadNoFurtherThanARecord)
             Swap* s = static_cast<Swap*>(arg);
             s->sim->answerPending();
             if (s->sim->module(1)->upgradeRequests(0x01) > 0 && !s->done.exchange(true))
-                std::ofstream(s->path) << ":040000001122334452\n" << std::string(4096, '0') << "\n:00000001FF\n";
+                std::ofstream(s->path) << ":040000001122334452\n" << ":" << std::string(4096, '0') << "\n:00000001FF\n";
         },
         &swap);
     // Off again before swap goes, also when an assertion ends the test early.

@@ -64,7 +64,7 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
 {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         int result;
     };
     const Case cases[] = {
@@ -77,6 +77,8 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
         { "a record after the end", ":00000001FF\n:040000001122334452\n", 2 },
         { "end record with data", ":0100000111ED\n", 1 },
         { "empty", "", 1 },
+        { "a comment longer than any record", "; " + std::string(298, 'x') + "\n:00000001FF\n", 0 },
+        { "a record line longer than any record", ":040000001122334452\n:" + std::string(299, '0') + "\n:00000001FF\n", 2 },
     };
     char dir[] = "/tmp/hexcheckXXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -84,7 +86,7 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
     for (const Case& c : cases) {
         FILE* f = fopen(path.c_str(), "w");
         ASSERT_TRUE(f);
-        fputs(c.text, f);
+        fputs(c.text.c_str(), f);
         fclose(f);
         EXPECT_EQ(UpgradeHexLine::checkFile(path.c_str()), c.result) << c.name;
     }
@@ -135,7 +137,9 @@ std::string record(int count)
 
 } // namespace
 
-TEST(UpgradeHexLine, ALineLongerThanAnyRecordIsRefusedWithoutReadingIt)
+// A record line is refused as soon as it is too long; any other line is read through and passed
+// over, however long.
+TEST(UpgradeHexLine, ARecordLineLongerThanAnyRecordIsRefusedWithoutReadingIt)
 {
     const std::string longest = record(UpgradeHexLine::MAX_BYTES - 5);
     ASSERT_EQ(longest.size(), size_t(UpgradeHexLine::LINE_CHARS));
@@ -145,14 +149,16 @@ TEST(UpgradeHexLine, ALineLongerThanAnyRecordIsRefusedWithoutReadingIt)
         std::string head;
         char fill;
         int result;
+        bool readThrough;
     };
     const Case cases[] = {
-        { "one endless record line", ":", '0', 1 },
-        { "one endless line of text", "", 'x', 1 },
-        { "an endless line after sound records", longest + "\r\n" + record(4) + "\n", 'A', 3 },
-        { "one digit past the longest record", longest + "0", '\n', 1 },
-        { "a line of carriage returns", ":00000001FF", '\r', 1 },
-        { "the longest record then the end", longest + "\r\n:00000001FF\r\n", '\n', 0 },
+        { "one endless record line", ":", '0', 1, false },
+        { "one endless line of text", "", 'x', 2, true },
+        { "an endless record line after sound records", longest + "\r\n" + record(4) + "\n:", 'A', 3, false },
+        { "one digit past the longest record", longest + "0", '\n', 1, false },
+        { "a line of carriage returns", ":00000001FF", '\r', 1, false },
+        { "the longest record then the end", longest + "\r\n:00000001FF\r\n", '\n', 0, true },
+        { "the end then an endless line of text", ":00000001FF\n;", 'x', 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +169,9 @@ TEST(UpgradeHexLine, ALineLongerThanAnyRecordIsRefusedWithoutReadingIt)
         ASSERT_TRUE(fp);
         EXPECT_EQ(UpgradeHexLine::checkStream(fp), c.result);
         fclose(fp);
-        if (c.result != 0) {
+        if (c.readThrough)
+            EXPECT_EQ(e.served, size);
+        else
             EXPECT_LT(e.served, size_t(1) << 20) << "read on past the refused line";
-        }
     }
 }
