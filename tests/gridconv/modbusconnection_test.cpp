@@ -213,10 +213,12 @@ TEST(ModbusConnectionLoad, FilesBreakingABoundAreRefused)
         { "template of a missing signal", "20\t21\t2\t1\n", "20\t22\t2\t1\n" },
         { "data template mode 3", "30\t31\t1\t2\n", "30\t31\t1\t3\n" },
         { "backwards template", "30\t31\t1\t2\n", "31\t30\t1\t2\n" },
-        // Ids from 10000 on end an expression's alternatives: no signal can be named there,
-        // and a damaged copy count must not make millions of signals.
-        { "data template past id 9999", "20\t21\t2\t1\n", "20\t21\t5000\t1\n" },
-        { "event template past id 9999", "10\t10\t2\t0\t1\n", "10\t10\t10000\t0\t1\n" },
+        // A damaged copy count must not make millions of signals.
+        { "data template of millions of signals", "20\t21\t2\t1\n", "20\t21\t2000000\t1\n" },
+        { "event template of millions of signals", "10\t10\t2\t0\t1\n", "10\t10\t3000000\t0\t1\n" },
+        // Copies that would carry a number past the int range.
+        { "copied data index past the int range", "40\t40\tcurrent", "40\t2147483647\tcurrent" },
+        { "event step past the int range", "10\t10\t2\t0\t1\n", "10\t10\t2\t0\t2147483647\n" },
         { "name of 300 characters", "\tvoltage\t", "\t" + name300 + "\t" },
         { "expression of 300 characters", "(D12=1)&(D13=0)/(D12=2)/*", "(D12=1)" + std::string(293, ' ') },
         { "33 alternatives", "(D12=1)&(D13=0)/(D12=2)/*", repeat("(D12=1)", 33, "/") },
@@ -243,6 +245,63 @@ TEST(ModbusConnectionLoad, FilesBreakingABoundAreRefused)
     RuntimeTree tree;
     ModbusConnection missing(kPath, nullptr, 1, false);
     EXPECT_EQ(missing.open(), 0);
+}
+
+// What a damaged copy count can cost is bounded by the signals a table may hold, not by the id
+// the copies reach: ids from 10000 on are the format's too.
+TEST(ModbusConnectionLoad, TemplateCopiesAreBoundedBySignalsNotByIds)
+{
+    std::string late = replaced(smallTables(), "[DATA_EXPAND_NUM]\n3\n", "[DATA_EXPAND_NUM]\n4\n");
+    late = replaced(late, "30\t31\t1\t2\n", "30\t31\t1\t2\n9998\t9999\t1\t1\n");
+    late = replaced(late, "[DATA_SIGNAL_NUM]\n11\n", "[DATA_SIGNAL_NUM]\n13\n");
+    late = replaced(late, "13\t-1\tother", "9998\t-1\tlate raw\t0/3/0/1\t-1\n9999\t90\tlate\t0/5/0/1\t-1\n13\t-1\tother");
+    late = replaced(late, "[EVENT_EXPAND_NUM]\n1\n", "[EVENT_EXPAND_NUM]\n2\n");
+    late = replaced(late, "10\t10\t2\t0\t1\n", "10\t10\t2\t0\t1\n9999\t9999\t1\t0\t1\n");
+    late = replaced(late, "[EVENT_SIGNAL_NUM]\n3\n", "[EVENT_SIGNAL_NUM]\n4\n");
+    late = replaced(late, "5\t20\tnone", "5\t9999\tlate alarm\t(D5=1)\t2\n5\t20\tnone");
+    {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu", late);
+        ModbusConnection c(kPath, nullptr, 1, false);
+        ASSERT_EQ(c.open(), 1);
+        EXPECT_EQ(data(c, 10000).offset, 5);
+        EXPECT_EQ(data(c, 10000).dataIndex, -1);
+        EXPECT_EQ(data(c, 10001).offset, 7);
+        EXPECT_EQ(data(c, 10001).dataIndex, 92);
+        ASSERT_EQ(c.eventSignals().count(10000), 1u);
+        EXPECT_EQ(c.getEventLevel(10000), 2);
+        EXPECT_EQ(c.eventSignals().at(10000)->expressions[0][0].id, 6) << "moved by the step";
+    }
+
+    // The event template is copied last: the room it has is what the rest of the table left.
+    size_t held = 0;
+    {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu", smallTables());
+        ModbusConnection c(kPath, nullptr, 1, false);
+        ASSERT_EQ(c.open(), 1);
+        held = c.dataSignals().size() + c.eventSignals().size() - 2;
+    }
+    const int room = ModbusConnection::MAX_SIGNALS - (int)held;
+    struct Case {
+        const char* name;
+        int copies;
+        int opens;
+    } cases[] = {
+        { "copies up to the bound", room, 1 },
+        { "one copy more", room + 1, 0 },
+    };
+    for (const Case& k : cases) {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu",
+            replaced(smallTables(), "10\t10\t2\t0\t1\n", "10\t10\t" + std::to_string(k.copies) + "\t0\t1\n"));
+        ModbusConnection c(kPath, nullptr, 1, false);
+        EXPECT_EQ(c.open(), k.opens) << k.name;
+        if (!k.opens)
+            EXPECT_EQ(c.eventSignals().size(), 3u) << k.name << ": refused before a copy was made";
+        else
+            EXPECT_EQ(c.getEventLevel(10 + room), 2) << k.name;
+    }
 }
 
 TEST(ModbusConnectionExpression, CompileAndEvaluate)
