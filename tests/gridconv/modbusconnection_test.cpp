@@ -696,22 +696,31 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
 
 TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 {
-    Bus bus;
-    std::atomic<bool> silent{ true };
+    // Every request is answered, so no wait runs out however late the slave's thread is woken:
+    // the long limit costs nothing.
+    Bus bus(1, 10000);
+    std::atomic<bool> busy{ false };
     ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
-        if (silent) {
-            // A setting arrives while the first attempt waits for its reply.
+        if (busy) {
+            // A setting arrives while the link waits for this answer, which is not a reply.
             ModbusConnection::interruptEventFlag = 1;
+            s.send(withCrc({ q[0], (unsigned char)(q[1] | 0x80), 6 }));
             return;
         }
         s.send(q[1] == 6 ? q : readReply(q));
     });
+    // An answered cycle first: node 1 is reachable whatever loss mark earlier tests left it,
+    // so the refused answer leads to a second attempt, which the interrupt forestalls.
+    ASSERT_EQ(bus.conn.process(false), 1);
+    ASSERT_TRUE(bus.conn.getLastResult());
+    busy = true;
+    const int before = slave.requests();
     EXPECT_EQ(bus.conn.process(false), 0);
-    EXPECT_TRUE(waitUntil([&] { return slave.requests() >= 1; }));
-    EXPECT_EQ(slave.requests(), 1);
-    EXPECT_EQ(bus.status(), 0.0f) << "no link failure";
+    EXPECT_EQ(slave.requests() - before, 1);
+    EXPECT_TRUE(bus.conn.getLastResult()) << "no link failure";
+    EXPECT_EQ(bus.status(), 0.0f);
     // The write goes out at once and clears the flag.
-    silent = false;
+    busy = false;
     bus.conn.setInterruptEvent();
     EXPECT_EQ(bus.conn.control(60, 1.0f, nullptr, 0, false), 1);
     EXPECT_EQ(ModbusConnection::interruptEventFlag.load(), 0);
