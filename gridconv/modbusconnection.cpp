@@ -885,6 +885,9 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
                 *interrupted = true;
             return false;
         }
+        // Whatever the line holds now answers an earlier request (a reply after its time-out)
+        // and would be taken for this one's: the read replies carry no address.
+        m_serial->discardInput();
         if (m_serial->send((const char*)tx, txLen) < txLen) {
             m_serial->close();
             continue;

@@ -3,6 +3,8 @@
 #include "acconfigfixture.h"
 #include "modbusslaves.h"
 #include "ptypair.h"
+#include "registerslave.h"
+#include "rtuline.h"
 #include "runtimetree.h"
 #include "serial.h"
 #include "timeseam.h"
@@ -12,6 +14,7 @@
 #include <math.h>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using cp::ModbusConnection;
@@ -727,6 +730,74 @@ TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
     bus.conn.setInterruptEvent();
     EXPECT_EQ(bus.conn.process(false), 1) << "cleared at the start of a cycle";
     EXPECT_EQ(ModbusConnection::getInterruptEvent(), 0);
+}
+
+// A module that answers 1.5 s after a request, long after the 300 ms the link waits: each
+// answer lands on the line between two cycles and must not pass for the next request's reply.
+// The test serves the simulated line itself, one request a cycle, so it knows where each late
+// answer is.
+TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
+{
+    TimeSeam::useFakeClock(true);
+    RuntimeTree tree;
+    // Two blocks of the same size, so that a reply to one would pass for the other's.
+    tree.writeFile("conf/acconfig.pdu",
+        "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n"
+        "[DATA_SIGNAL_INFO]\n3/3\t0/100\t4/4\t1\n"
+        "[DATA_SIGNAL_NUM]\n3\n[DATA_SIGNAL]\n"
+        "0\t0\tlink\t-1/-1/0/1\t-1\n"
+        "1\t10\tfirst\t0/3/0/1\t-1\n"
+        "2\t20\tsecond\t1/3/0/1\t-1\n"
+        "[CTRL_SIGNAL_INFO]\n0\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
+        "[SETTING_SIGNAL_INFO]\n0\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
+        "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n0\n[EVENT_SIGNAL]\n");
+    RtuLine line;
+    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    RegisterSlave module;
+    for (int r = 0; r < 4; ++r) {
+        module.setHolding(r, 1111);
+        module.setHolding(100 + r, 2222);
+    }
+    line.attach(1, &module);
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 300, 10);
+    ModbusConnection conn(kPath, &serial, 1, false);
+    ASSERT_EQ(conn.open(), 1);
+    auto cycle = [&](int served) {
+        std::thread far([&] {
+            for (int i = 0; i < served; ++i)
+                line.serveOne(5000);
+        });
+        conn.process(false);
+        far.join();
+        std::map<int, float> v;
+        conn.getData(v);
+        return v;
+    };
+
+    std::map<int, float> v = cycle(2);
+    ASSERT_TRUE(conn.getLastResult());
+    ASSERT_EQ(v[10], 1111.0f);
+    ASSERT_EQ(v[20], 2222.0f);
+
+    RtuLine::Faults late;
+    late.delayMs = 1500;
+    line.setFaults(1, late);
+    v = cycle(1);
+    EXPECT_FALSE(conn.getLastResult());
+    EXPECT_EQ(v[0], 0.0f) << "lost only 5 s after the first failure";
+    // The two attempts that followed the first reach the simulated module together: it drops
+    // them as one damaged request.
+    line.serveOne(1000);
+
+    TimeSeam::advanceMs(5000);
+    for (int c = 0; c < 3; ++c) {
+        v = cycle(1);
+        EXPECT_FALSE(conn.getLastResult()) << "cycle " << c;
+        EXPECT_EQ(v[0], 1.0f) << "cycle " << c << ": the module reads offline";
+        EXPECT_EQ(v[10], 1111.0f) << "cycle " << c << ": block 0 keeps its own words";
+        EXPECT_EQ(v[20], 2222.0f) << "cycle " << c;
+    }
+    TimeSeam::useFakeClock(false);
 }
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
