@@ -738,7 +738,6 @@ TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 // answer is.
 TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
 {
-    TimeSeam::useFakeClock(true);
     RuntimeTree tree;
     // Two blocks of the same size, so that a reply to one would pass for the other's.
     tree.writeFile("conf/acconfig.pdu",
@@ -779,6 +778,7 @@ TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
     ASSERT_EQ(v[10], 1111.0f);
     ASSERT_EQ(v[20], 2222.0f);
 
+    TimeSeam::useFakeClock(true);
     RtuLine::Faults late;
     late.delayMs = 1500;
     line.setFaults(1, late);
