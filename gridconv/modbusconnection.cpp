@@ -201,6 +201,12 @@ void putSignal(std::map<int, Signal*>& signals, int id, Signal* s)
 }
 }
 
+bool ModbusConnection::withinSignalBound(long long span, long long copies) const
+{
+    const long long held = (long long)m_data.size() + (long long)m_events.size();
+    return copies <= MAX_SIGNALS && span <= MAX_SIGNALS && held + span * copies <= MAX_SIGNALS;
+}
+
 void ModbusConnection::putData(int id, DataSignal* s)
 {
     putSignal(m_data, id, s);
@@ -363,10 +369,10 @@ int ModbusConnection::expandData(const int rows[][4], std::map<int, std::string>
         if (last < first)
             return fail("data template range runs backwards", first);
         long long span = (long long)last - first + 1;
-        // An id from END_ID on ends an expression's alternatives, so no expression could name
-        // the copy; and a damaged count must not make millions of signals.
-        if ((long long)last + span * copies >= END_ID)
-            return fail("data template makes ids out of range", first);
+        if (!withinSignalBound(span, copies))
+            return fail("data template makes more signals than a table may hold", first);
+        if ((long long)last + span * copies > INT_MAX)
+            return fail("data template makes ids past the int range", first);
         for (int k = 1; k <= copies; ++k) {
             for (int t = first; t <= last; ++t) {
                 auto it = m_data.find(t);
@@ -381,23 +387,30 @@ int ModbusConnection::expandData(const int rows[][4], std::map<int, std::string>
                 std::string text = known != texts.end() ? known->second : std::string();
                 int shift = (int)(k * span);
                 // Copies of an unpublished or derived signal stay unpublished or derived.
+                long long index = src.dataIndex, offset = src.offset;
                 if (mode == 0 || mode == 1) {
                     if (src.dataIndex >= 0)
-                        s->dataIndex = src.dataIndex + shift;
+                        index += shift;
                     if (mode == 0 && src.block >= 0)
                         s->block = src.block + k;
                     if (mode == 1)
-                        s->offset = src.offset + 2 * k;
+                        offset += 2LL * k;
                 } else {
                     if (src.dataIndex >= 0)
-                        s->dataIndex = src.dataIndex + 4 * k;
+                        index += 4LL * k;
                     if (src.offset != -1)
-                        s->offset = src.offset + 2 * k;
-                    if (text != "-1") {
-                        std::string shifted;
-                        expandExpression(&text[0], shifted, 12 * k);
-                        text = shifted;
-                    }
+                        offset += 2LL * k;
+                }
+                if (index > INT_MAX || offset > INT_MAX) {
+                    delete s;
+                    return fail("data template copy moves an index or offset past the int range", t);
+                }
+                s->dataIndex = (int)index;
+                s->offset = (int)offset;
+                if (mode == 2 && text != "-1") {
+                    std::string shifted;
+                    expandExpression(&text[0], shifted, 12 * k);
+                    text = shifted;
                 }
                 int id = (int)(t + shift);
                 if (s->block >= m_blockCount) {
@@ -530,8 +543,10 @@ int ModbusConnection::loadEvents(esf::ConfigFile& cf, const int rows[][5])
         if (last < first)
             return fail("event template range runs backwards", first);
         long long span = (long long)last - first + 1;
-        if ((long long)last + span * copies >= END_ID || llabs((long long)step * copies) > END_ID)
-            return fail("event template makes ids out of range", first);
+        if (!withinSignalBound(span, copies))
+            return fail("event template makes more signals than a table may hold", first);
+        if ((long long)last + span * copies > INT_MAX)
+            return fail("event template makes ids past the int range", first);
         for (int k = 1; k <= copies; ++k) {
             for (int t = first; t <= last; ++t) {
                 auto it = m_events.find(t);
@@ -553,8 +568,12 @@ int ModbusConnection::loadEvents(esf::ConfigFile& cf, const int rows[][5])
                     return fail("event template expression has too many alternatives or conditions", id);
                 // Only a real signal id moves; the end and no-expression markers stay.
                 Expression* alt = e->expressions[0];
-                if (alt && alt[0].id >= 0 && alt[0].id < END_ID)
-                    alt[0].id += step * k;
+                if (alt && alt[0].id >= 0 && alt[0].id < END_ID) {
+                    long long moved = (long long)alt[0].id + (long long)step * k;
+                    if (moved < INT_MIN || moved > INT_MAX)
+                        return fail("event template step moves a signal id past the int range", id);
+                    alt[0].id = (int)moved;
+                }
             }
         }
     }
@@ -866,6 +885,9 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
                 *interrupted = true;
             return false;
         }
+        // Whatever the line holds now answers an earlier request (a reply after its time-out)
+        // and would be taken for this one's: the read replies carry no address.
+        m_serial->discardInput();
         if (m_serial->send((const char*)tx, txLen) < txLen) {
             m_serial->close();
             continue;

@@ -29,6 +29,9 @@ public:
         MAX_TEMPLATES = 8,
         LIST_TEXT = 127,
         NAME_TEXT = 255,
+        // Data signals and events a table may hold once its templates are copied: a damaged
+        // copy count is refused before it allocates, not left to fill the memory.
+        MAX_SIGNALS = 50000,
         END_ID = 10000,        // ends the alternatives; alone it always matches
         NONE_ID = -10000,      // the signal has no expression
     };
@@ -137,6 +140,8 @@ private:
     int loadSettings(esf::ConfigFile& cf);
     int loadEvents(esf::ConfigFile& cf, const int rows[][5]);
     int fail(const char* why, int detail = 0);
+    // Whether span * copies more signals keep the table within MAX_SIGNALS.
+    bool withinSignalBound(long long span, long long copies) const;
     void putData(int id, DataSignal* s);
     void putEvent(int id, EventSignal* e);
 

@@ -135,12 +135,19 @@ void Serial::close()
     // Give the last frame time to leave the transceiver before the line is dropped.
     TimeSeam::sleepMs(50);
     tcflush(m_fd, TCOFLUSH);
-    char c;
-    while (::read(m_fd, &c, 1) >= 1) {
-    }
-    tcflush(m_fd, TCIFLUSH);
+    discardInput();
     ::close(m_fd);
     m_fd = -1;
+}
+
+void Serial::discardInput()
+{
+    if (m_fd < 0)
+        return;
+    char buf[256];
+    while (::read(m_fd, buf, sizeof buf) >= 1) {
+    }
+    tcflush(m_fd, TCIFLUSH);
 }
 
 int Serial::change(const char* settings, int timeoutMs, int delayMs)

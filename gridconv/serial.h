@@ -33,6 +33,8 @@ public:
     int change(const char* settings, int timeoutMs, int delayMs);
     int waitReadable(int ms);
     int waitWritable(int ms);
+    // Drops whatever the line holds unread, such as a reply that came after its time-out.
+    void discardInput();
     int recv(char* buf, int len);
     int send(const char* buf, int len);
     int getDelay() { return m_delay; }

@@ -3,6 +3,8 @@
 #include "acconfigfixture.h"
 #include "modbusslaves.h"
 #include "ptypair.h"
+#include "registerslave.h"
+#include "rtuline.h"
 #include "runtimetree.h"
 #include "serial.h"
 #include "timeseam.h"
@@ -12,6 +14,7 @@
 #include <math.h>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using cp::ModbusConnection;
@@ -213,10 +216,12 @@ TEST(ModbusConnectionLoad, FilesBreakingABoundAreRefused)
         { "template of a missing signal", "20\t21\t2\t1\n", "20\t22\t2\t1\n" },
         { "data template mode 3", "30\t31\t1\t2\n", "30\t31\t1\t3\n" },
         { "backwards template", "30\t31\t1\t2\n", "31\t30\t1\t2\n" },
-        // Ids from 10000 on end an expression's alternatives: no signal can be named there,
-        // and a damaged copy count must not make millions of signals.
-        { "data template past id 9999", "20\t21\t2\t1\n", "20\t21\t5000\t1\n" },
-        { "event template past id 9999", "10\t10\t2\t0\t1\n", "10\t10\t10000\t0\t1\n" },
+        // A damaged copy count must not make millions of signals.
+        { "data template of millions of signals", "20\t21\t2\t1\n", "20\t21\t2000000\t1\n" },
+        { "event template of millions of signals", "10\t10\t2\t0\t1\n", "10\t10\t3000000\t0\t1\n" },
+        // Copies that would carry a number past the int range.
+        { "copied data index past the int range", "40\t40\tcurrent", "40\t2147483647\tcurrent" },
+        { "event step past the int range", "10\t10\t2\t0\t1\n", "10\t10\t2\t0\t2147483647\n" },
         { "name of 300 characters", "\tvoltage\t", "\t" + name300 + "\t" },
         { "expression of 300 characters", "(D12=1)&(D13=0)/(D12=2)/*", "(D12=1)" + std::string(293, ' ') },
         { "33 alternatives", "(D12=1)&(D13=0)/(D12=2)/*", repeat("(D12=1)", 33, "/") },
@@ -243,6 +248,63 @@ TEST(ModbusConnectionLoad, FilesBreakingABoundAreRefused)
     RuntimeTree tree;
     ModbusConnection missing(kPath, nullptr, 1, false);
     EXPECT_EQ(missing.open(), 0);
+}
+
+// What a damaged copy count can cost is bounded by the signals a table may hold, not by the id
+// the copies reach: ids from 10000 on are the format's too.
+TEST(ModbusConnectionLoad, TemplateCopiesAreBoundedBySignalsNotByIds)
+{
+    std::string late = replaced(smallTables(), "[DATA_EXPAND_NUM]\n3\n", "[DATA_EXPAND_NUM]\n4\n");
+    late = replaced(late, "30\t31\t1\t2\n", "30\t31\t1\t2\n9998\t9999\t1\t1\n");
+    late = replaced(late, "[DATA_SIGNAL_NUM]\n11\n", "[DATA_SIGNAL_NUM]\n13\n");
+    late = replaced(late, "13\t-1\tother", "9998\t-1\tlate raw\t0/3/0/1\t-1\n9999\t90\tlate\t0/5/0/1\t-1\n13\t-1\tother");
+    late = replaced(late, "[EVENT_EXPAND_NUM]\n1\n", "[EVENT_EXPAND_NUM]\n2\n");
+    late = replaced(late, "10\t10\t2\t0\t1\n", "10\t10\t2\t0\t1\n9999\t9999\t1\t0\t1\n");
+    late = replaced(late, "[EVENT_SIGNAL_NUM]\n3\n", "[EVENT_SIGNAL_NUM]\n4\n");
+    late = replaced(late, "5\t20\tnone", "5\t9999\tlate alarm\t(D5=1)\t2\n5\t20\tnone");
+    {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu", late);
+        ModbusConnection c(kPath, nullptr, 1, false);
+        ASSERT_EQ(c.open(), 1);
+        EXPECT_EQ(data(c, 10000).offset, 5);
+        EXPECT_EQ(data(c, 10000).dataIndex, -1);
+        EXPECT_EQ(data(c, 10001).offset, 7);
+        EXPECT_EQ(data(c, 10001).dataIndex, 92);
+        ASSERT_EQ(c.eventSignals().count(10000), 1u);
+        EXPECT_EQ(c.getEventLevel(10000), 2);
+        EXPECT_EQ(c.eventSignals().at(10000)->expressions[0][0].id, 6) << "moved by the step";
+    }
+
+    // The event template is copied last: the room it has is what the rest of the table left.
+    size_t held = 0;
+    {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu", smallTables());
+        ModbusConnection c(kPath, nullptr, 1, false);
+        ASSERT_EQ(c.open(), 1);
+        held = c.dataSignals().size() + c.eventSignals().size() - 2;
+    }
+    const int room = ModbusConnection::MAX_SIGNALS - (int)held;
+    struct Case {
+        const char* name;
+        int copies;
+        int opens;
+    } cases[] = {
+        { "copies up to the bound", room, 1 },
+        { "one copy more", room + 1, 0 },
+    };
+    for (const Case& k : cases) {
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu",
+            replaced(smallTables(), "10\t10\t2\t0\t1\n", "10\t10\t" + std::to_string(k.copies) + "\t0\t1\n"));
+        ModbusConnection c(kPath, nullptr, 1, false);
+        EXPECT_EQ(c.open(), k.opens) << k.name;
+        if (!k.opens)
+            EXPECT_EQ(c.eventSignals().size(), 3u) << k.name << ": refused before a copy was made";
+        else
+            EXPECT_EQ(c.getEventLevel(10 + room), 2) << k.name;
+    }
 }
 
 TEST(ModbusConnectionExpression, CompileAndEvaluate)
@@ -637,28 +699,105 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
 
 TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 {
-    Bus bus;
-    std::atomic<bool> silent{ true };
+    // Every request is answered, so no wait runs out however late the slave's thread is woken:
+    // the long limit costs nothing.
+    Bus bus(1, 10000);
+    std::atomic<bool> busy{ false };
     ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
-        if (silent) {
-            // A setting arrives while the first attempt waits for its reply.
+        if (busy) {
+            // A setting arrives while the link waits for this answer, which is not a reply.
             ModbusConnection::interruptEventFlag = 1;
+            s.send(withCrc({ q[0], (unsigned char)(q[1] | 0x80), 6 }));
             return;
         }
         s.send(q[1] == 6 ? q : readReply(q));
     });
+    // An answered cycle first: node 1 is reachable whatever loss mark earlier tests left it,
+    // so the refused answer leads to a second attempt, which the interrupt forestalls.
+    ASSERT_EQ(bus.conn.process(false), 1);
+    ASSERT_TRUE(bus.conn.getLastResult());
+    busy = true;
+    const int before = slave.requests();
     EXPECT_EQ(bus.conn.process(false), 0);
-    EXPECT_TRUE(waitUntil([&] { return slave.requests() >= 1; }));
-    EXPECT_EQ(slave.requests(), 1);
-    EXPECT_EQ(bus.status(), 0.0f) << "no link failure";
+    EXPECT_EQ(slave.requests() - before, 1);
+    EXPECT_TRUE(bus.conn.getLastResult()) << "no link failure";
+    EXPECT_EQ(bus.status(), 0.0f);
     // The write goes out at once and clears the flag.
-    silent = false;
+    busy = false;
     bus.conn.setInterruptEvent();
     EXPECT_EQ(bus.conn.control(60, 1.0f, nullptr, 0, false), 1);
     EXPECT_EQ(ModbusConnection::interruptEventFlag.load(), 0);
     bus.conn.setInterruptEvent();
     EXPECT_EQ(bus.conn.process(false), 1) << "cleared at the start of a cycle";
     EXPECT_EQ(ModbusConnection::getInterruptEvent(), 0);
+}
+
+// A module that answers 1.5 s after a request, long after the 300 ms the link waits: each
+// answer lands on the line between two cycles and must not pass for the next request's reply.
+// The test serves the simulated line itself, one request a cycle, so it knows where each late
+// answer is.
+TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
+{
+    RuntimeTree tree;
+    // Two blocks of the same size, so that a reply to one would pass for the other's.
+    tree.writeFile("conf/acconfig.pdu",
+        "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n"
+        "[DATA_SIGNAL_INFO]\n3/3\t0/100\t4/4\t1\n"
+        "[DATA_SIGNAL_NUM]\n3\n[DATA_SIGNAL]\n"
+        "0\t0\tlink\t-1/-1/0/1\t-1\n"
+        "1\t10\tfirst\t0/3/0/1\t-1\n"
+        "2\t20\tsecond\t1/3/0/1\t-1\n"
+        "[CTRL_SIGNAL_INFO]\n0\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
+        "[SETTING_SIGNAL_INFO]\n0\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
+        "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n0\n[EVENT_SIGNAL]\n");
+    RtuLine line;
+    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    RegisterSlave module;
+    for (int r = 0; r < 4; ++r) {
+        module.setHolding(r, 1111);
+        module.setHolding(100 + r, 2222);
+    }
+    line.attach(1, &module);
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 300, 10);
+    ModbusConnection conn(kPath, &serial, 1, false);
+    ASSERT_EQ(conn.open(), 1);
+    auto cycle = [&](int served) {
+        std::thread far([&] {
+            for (int i = 0; i < served; ++i)
+                line.serveOne(5000);
+        });
+        conn.process(false);
+        far.join();
+        std::map<int, float> v;
+        conn.getData(v);
+        return v;
+    };
+
+    std::map<int, float> v = cycle(2);
+    ASSERT_TRUE(conn.getLastResult());
+    ASSERT_EQ(v[10], 1111.0f);
+    ASSERT_EQ(v[20], 2222.0f);
+
+    TimeSeam::useFakeClock(true);
+    RtuLine::Faults late;
+    late.delayMs = 1500;
+    line.setFaults(1, late);
+    v = cycle(1);
+    EXPECT_FALSE(conn.getLastResult());
+    EXPECT_EQ(v[0], 0.0f) << "lost only 5 s after the first failure";
+    // The two attempts that followed the first reach the simulated module together: it drops
+    // them as one damaged request.
+    line.serveOne(1000);
+
+    TimeSeam::advanceMs(5000);
+    for (int c = 0; c < 3; ++c) {
+        v = cycle(1);
+        EXPECT_FALSE(conn.getLastResult()) << "cycle " << c;
+        EXPECT_EQ(v[0], 1.0f) << "cycle " << c << ": the module reads offline";
+        EXPECT_EQ(v[10], 1111.0f) << "cycle " << c << ": block 0 keeps its own words";
+        EXPECT_EQ(v[20], 2222.0f) << "cycle " << c;
+    }
+    TimeSeam::useFakeClock(false);
 }
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
