@@ -68,7 +68,6 @@ DcHandler::DcHandler(const char* canIf, int bitrate, int periodMs, bool trace)
         m_faultSeen[m] = 0;
         m_preCapture[m] = 0;
         m_faultLast[m] = -1;
-        m_faultWhole[m] = false;
     }
     m_faultUploadsDropped = 0;
     memset(m_energy, 0, sizeof m_energy);

@@ -1029,15 +1029,21 @@ TEST_F(DcHandlerDecode, TwentyFaultFramesSaveNothingTheTwentyFirstSavesOneRecord
     ASSERT_EQ(h.getFaultRecordSize(), 2);
 }
 
-// Fault uploads that lose frames, as under a flood of frames: upload u delivers only the frames
-// listed (k: PF 48 + k), word w of frame k being 0x1000 * (u + 1) + 0x10 * k + w. Each case runs
-// on a module of its own. Whatever was lost, a stored record is one upload's frames, all of them.
+// Fault uploads that lose frames, as under a flood of frames, or get one twice or out of order:
+// upload u delivers the frames listed, in that order (k: PF 48 + k), word w of frame k being
+// 0x1000 * (u + 1) + 0x10 * k + w. Each case ends with nothing held, so it can run on a module
+// that an earlier case used. Whatever was lost, a stored record is one upload's frames, all of
+// them; a frame that came twice or early loses nothing.
 TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
 {
     auto span = [](int first, int last) {
         std::vector<int> v;
-        for (int k = first; k <= last; ++k)
-            v.push_back(k);
+        if (first <= last)
+            for (int k = first; k <= last; ++k)
+                v.push_back(k);
+        else
+            for (int k = first; k >= last; --k)
+                v.push_back(k);
         return v;
     };
     auto join = [](std::vector<int> a, const std::vector<int>& b) {
@@ -1059,18 +1065,29 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         { "two in the middle lost, then a whole one", { join(span(0, 5), span(8, 20)), whole }, { 1 }, 1 },
         { "the tail of one and the head of the next lost", { span(0, 12), span(8, 20), whole }, { 2 }, 2 },
         { "frames beyond the upload in between", { join(join(span(0, 10), { 22, 40 }), span(11, 20)) }, { 0 }, 0 },
+        { "reversed", { span(20, 0) }, { 0 }, 0 },
+        { "PF 55 twice", { join(span(0, 7), span(7, 20)) }, { 0 }, 0 },
+        { "PF 50 and 51 swapped", { join({ 0, 1, 3, 2 }, span(4, 20)) }, { 0 }, 0 },
+        { "PF 48 twice at the start", { join({ 0 }, whole) }, { 0 }, 0 },
+        { "restarted after ten frames", { span(0, 9), whole }, { 1 }, 1 },
+        { "one frame lost, then a whole one", { join(span(0, 11), span(13, 20)), whole }, { 1 }, 1 },
+        { "two that lost frames back to back", { join(span(0, 11), span(13, 20)), join(span(0, 6), span(8, 20)), whole },
+            { 2 }, 2 },
+        { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
+            2 },
     };
     auto word = [](int u, int k, int w) { return 0x1000 * (u + 1) + 0x10 * k + w; };
     int m = 0;
     int records = 0;
     for (const Case& c : cases) {
-        ++m;
+        m = m % DcHandler::MODULES + 1;
         const int droppedBefore = h.faultUploadsDropped();
         for (size_t u = 0; u < c.uploads.size(); ++u)
             for (int k : c.uploads[u])
                 feed(words(m, 48 + k, word(int(u), k, 0), word(int(u), k, 1), word(int(u), k, 2), word(int(u), k, 3)));
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
+        ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;
         for (int u : c.stored) {
             FaultRecord r;
             ASSERT_EQ(h.getFaultRecord(records++, &r), 0);
