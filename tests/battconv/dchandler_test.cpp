@@ -299,6 +299,14 @@ void countFaultWaits(void*)
     if (strcmp(name, "dc-fault") == 0)
         ++g_faultWaits;
 }
+// Steps the clock; done once the fault-data thread waits again (its first wait after the step may
+// be one it was in).
+bool stepFaultThread(int ms)
+{
+    const int before = g_faultWaits;
+    TimeSeam::advanceMs(ms);
+    return waitFor([&] { return g_faultWaits >= before + 2; });
+}
 }
 
 // The fault-data thread is woken 300 ms late every time, as on a loaded host (the clock is
@@ -318,22 +326,43 @@ TEST_F(DcHandlerSetUp, FaultDataPassesKeepAFixedOneSecondSchedule)
             h.checkconnect();
         ASSERT_EQ(h.getStatus(m, 100), 1);
         ASSERT_EQ(h.open(), 0);
-        // Done once the thread waits again: its first wait after the step may be one it was in.
-        auto step = [&](int ms) {
-            const int before = g_faultWaits;
-            TimeSeam::advanceMs(ms);
-            return waitFor([&] { return g_faultWaits >= before + 2; });
-        };
         ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
         for (int s = 0; s < 46; ++s)   // 59.8 s
-            ASSERT_TRUE(step(1300)) << s;
+            ASSERT_TRUE(stepFaultThread(1300)) << s;
         EXPECT_EQ(DcHandlerProbe::history(h, m), 60u);
         const CanFrame fault = canFrame(m, 60, {});
         h.process(&fault);
-        ASSERT_TRUE(step(1300));
+        ASSERT_TRUE(stepFaultThread(1300));
         const FaultRealDataLog& w = DcHandlerProbe::waveRecord(h, m);
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(w.snapshots[k][0], 42.0f) << "slot " << k + 1;
+    }
+    TimeSeam::setSleepHook(nullptr, nullptr);
+    TimeSeam::useFakeClock(false);
+}
+
+// The fault-data thread held off for thirty seconds (the clock stepped at once) does not make up
+// the passes it missed back to back: those would be snapshots of one instant.
+TEST_F(DcHandlerSetUp, FaultDataPassesAfterAStallGoOnASecondApart)
+{
+    TimeSeam::useFakeClock(true);
+    g_faultWaits = 0;
+    TimeSeam::setSleepHook(countFaultWaits, nullptr);
+    {
+        DcHandler h("can0", 1000000, kNoTimer, false);
+        const int m = 3;
+        const CanFrame analog = words(m, 16, 420, 0, 0, 0);
+        h.process(&analog);
+        for (int i = 0; i < 4; ++i)
+            h.checkconnect();
+        ASSERT_EQ(h.open(), 0);
+        ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
+        const size_t before = DcHandlerProbe::history(h, m);
+        ASSERT_TRUE(stepFaultThread(30000));
+        const size_t after = DcHandlerProbe::history(h, m);
+        EXPECT_LE(after, before + 2);
+        ASSERT_TRUE(stepFaultThread(1000));
+        EXPECT_EQ(DcHandlerProbe::history(h, m), after + 1);
     }
     TimeSeam::setSleepHook(nullptr, nullptr);
     TimeSeam::useFakeClock(false);
