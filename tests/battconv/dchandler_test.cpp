@@ -768,8 +768,10 @@ TEST_F(DcHandlerCommands, OfflineBusyAndUnknownAreRefused)
     EXPECT_EQ(h->setting(2, -1, 1.0f, 0), -1);
     EXPECT_EQ(h->setting(11, 0, 1.0f, 0), -1);
     EXPECT_EQ(h->setting(129, 5, 1.0f, 0), -1);
-    DcHandlerProbe::pending(*h, 2) = 2;
+    // The time first, as a setting does: the receive thread gives up a setting it sees pending
+    // with an old time.
     DcHandlerProbe::sendTime(*h, 2) = DcHandler::getCurrentTimeMillis();
+    DcHandlerProbe::pending(*h, 2) = 2;
     EXPECT_EQ(h->setting(2, 24, 1.0f, 0), -2);
     EXPECT_EQ(h->getSettingResult(2), 2);
     EXPECT_EQ(sim.module(2)->commandsReceived(code(24)), 0);
