@@ -59,6 +59,7 @@ public:
         LAST_FAULT_PF = 95,
         FAULT_FRAMES = 21,
         FAULT_MASK_FULL = 0x1FFFFF,
+        FAULT_UPLOAD_MS = 2000, // the longest an upload takes from its first frame
         HISTORY = 60,
         UPGRADE_ADDRESS = 0x12,
         UPGRADE_ROUNDS = 3,
@@ -347,12 +348,13 @@ private:
     pcsdcdc::FaultRecordFile* m_faultFile;
     FaultRecord* m_faultRecord;
 
-    // Fault capture per module: the frames of the upload being collected (bit k: PF 48 + k) and
-    // their data, the last fault frame that came (k, -1 none), the fault-seen and pre-capture
-    // flags, the snapshot history and the waveform being built; and the uploads dropped for lost
-    // frames.
+    // Fault capture per module: the frames of the upload being collected (bit k: PF 48 + k), their
+    // data and the time of the first, the last fault frame that came (k, -1 none), the fault-seen
+    // and pre-capture flags, the snapshot history and the waveform being built; and the uploads
+    // dropped for lost frames.
     uint32_t m_faultMask[MODULES + 1];
     uint8_t m_faultFrames[MODULES + 1][FAULT_FRAMES][8] = {};
+    double m_faultStart[MODULES + 1] = {};
     int m_faultLast[MODULES + 1];
     std::atomic<int> m_faultUploadsDropped;
     std::atomic<int> m_faultSeen[MODULES + 1];

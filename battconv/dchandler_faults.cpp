@@ -101,19 +101,23 @@ void DcHandler::decodeFaultFrame(int m, int pf)
 // Frames of one upload may come twice (a receiver takes a frame again when an error hits its
 // last bit) or out of order, so each frame sets its own bit. A frame already held with the same
 // data changes nothing. The next upload is told apart by what one upload cannot hold: a frame
-// already held with other data, or PF 48 after frames other than itself and its neighbour PF 49
-// (a module sends PF 48 first; only in swapped or reversed order does it follow PF 49). The
-// upload being collected is then dropped, so a record never holds frames of two uploads. No
-// bound on an upload's age is needed: a later upload is one of these cases however late it comes.
+// already held with other data, PF 48 after frames other than itself and its neighbour PF 49 (a
+// module sends PF 48 first; only in swapped or reversed order does it follow PF 49), or a frame
+// more than two seconds after the upload's first (an upload is a burst of some tens of
+// milliseconds; the rest leaves room for a receive thread held up by a file write). The upload
+// being collected is then dropped, so a record never holds frames of two uploads.
 void DcHandler::collectFaultFrame(int m, int k)
 {
     uint32_t& mask = m_faultMask[m];
     const uint32_t bit = uint32_t(1) << k;
     const uint8_t* data = m_raw[m][FIRST_FAULT_PF + k];
+    const double now = getCurrentTimeMillis();
     const int prev = m_faultLast[m];
     m_faultLast[m] = k;
     bool next = false;
-    if (k == 0 && (mask & ~bit) != 0 && prev != 0 && prev != 1)
+    if (mask != 0 && now - m_faultStart[m] > FAULT_UPLOAD_MS)
+        next = true;
+    else if (k == 0 && (mask & ~bit) != 0 && prev != 0 && prev != 1)
         next = true;
     else if (mask & bit)
         next = memcmp(m_faultFrames[m][k], data, 8) != 0;
@@ -123,6 +127,8 @@ void DcHandler::collectFaultFrame(int m, int k)
     }
     if (mask & bit)
         return;
+    if (mask == 0)
+        m_faultStart[m] = now;
     memcpy(m_faultFrames[m][k], data, 8);
     mask |= bit;
     if (mask == FAULT_MASK_FULL) {

@@ -1087,6 +1087,7 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         std::vector<std::vector<int>> uploads;
         std::vector<int> stored;   // the uploads whose records are stored, in order
         int dropped;
+        int gapMs = 0;   // the clock stepped before each upload after the first
     };
     const Case cases[] = {
         { "whole", { whole }, { 0 }, 0 },
@@ -1106,16 +1107,24 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
             { 2 }, 2 },
         { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
             2 },
+        { "the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2, 2500 },
     };
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
     auto word = [](int u, int k, int w) { return 0x1000 * (u + 1) + 0x10 * k + w; };
     int m = 0;
     int records = 0;
     for (const Case& c : cases) {
         m = m % DcHandler::MODULES + 1;
         const int droppedBefore = h.faultUploadsDropped();
-        for (size_t u = 0; u < c.uploads.size(); ++u)
+        for (size_t u = 0; u < c.uploads.size(); ++u) {
+            if (u > 0)
+                TimeSeam::advanceMs(c.gapMs);
             for (int k : c.uploads[u])
                 feed(words(m, 48 + k, word(int(u), k, 0), word(int(u), k, 1), word(int(u), k, 2), word(int(u), k, 3)));
+        }
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
         ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;
