@@ -68,7 +68,6 @@ DcHandler::DcHandler(const char* canIf, int bitrate, int periodMs, bool trace)
         m_faultSeen[m] = 0;
         m_preCapture[m] = 0;
         m_faultLast[m] = -1;
-        m_faultWhole[m] = false;
     }
     m_faultUploadsDropped = 0;
     memset(m_energy, 0, sizeof m_energy);
@@ -412,7 +411,9 @@ void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)())
     std::shared_ptr<Background> state = *held;
     delete held;
     // Each deadline is the last one plus a second: a pass that starts late or runs long does not
-    // push the later ones back, so that a minute holds sixty snapshots before a fault.
+    // push the later ones back, so that a minute holds sixty snapshots before a fault. After a
+    // stall of more than a period the schedule starts again a second from now: passes made up
+    // back to back would fill the history with snapshots of one instant.
     int64_t deadline = TimeSeam::monotonicMs();
     for (;;) {
         {
@@ -422,9 +423,11 @@ void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)())
             (state->handler->*pass)();
         }
         deadline += 1000;
-        const int64_t wait = deadline - TimeSeam::monotonicMs();
-        if (wait > 0)
-            TimeSeam::waitMs(wait);
+        const int64_t now = TimeSeam::monotonicMs();
+        if (now - deadline > 1000)
+            deadline = now + 1000;
+        if (deadline > now)
+            TimeSeam::waitMs(deadline - now);
     }
     return nullptr;
 }

@@ -59,6 +59,7 @@ public:
         LAST_FAULT_PF = 95,
         FAULT_FRAMES = 21,
         FAULT_MASK_FULL = 0x1FFFFF,
+        FAULT_UPLOAD_MS = 2000, // the longest an upload takes from its first frame
         HISTORY = 60,
         UPGRADE_ADDRESS = 0x12,
         UPGRADE_ROUNDS = 3,
@@ -189,7 +190,7 @@ public:
     const std::vector<CommandRow>& commandTable() const { return m_commands; }
     const InitRow& initRow() const { return m_init; }
     double energyTotal(int id, int k) const;
-    // Fault uploads that lost frames and were dropped, never stored.
+    // Fault uploads that lost frames and were dropped, never stored (counted as the next begins).
     int faultUploadsDropped() const { return m_faultUploadsDropped; }
 
 private:
@@ -232,9 +233,9 @@ private:
     void afterStatusFrame(int module);
     void decodeAcknowledgement(int module, const CanFrame* frame);
     void decodeFaultFrame(int module, int pf);
-    // Frame k (0..20) of a module's fault upload.
+    // Frame k (0..20) of a module's fault upload, its data in the raw store.
     void collectFaultFrame(int module, int k);
-    void dropFaultUpload(int module, const char* lost);
+    void dropFaultUpload(int module, uint32_t held);
     // Firmware upgrade.
     int upgradeSetting(int address, int index, float value);
     int upgradeStatus(int address, int index);
@@ -347,13 +348,14 @@ private:
     pcsdcdc::FaultRecordFile* m_faultFile;
     FaultRecord* m_faultRecord;
 
-    // Fault capture per module: the frames of the upload being collected (bit k: PF 48 + k), the
-    // last of its frames that came (-1 none) and whether all before it came in order, the
-    // fault-seen and pre-capture flags, the snapshot history and the waveform being built; and
-    // the uploads dropped for lost frames.
+    // Fault capture per module: the frames of the upload being collected (bit k: PF 48 + k), their
+    // data and the time of the first, the last fault frame that came (k, -1 none), the fault-seen
+    // and pre-capture flags, the snapshot history and the waveform being built; and the uploads
+    // dropped for lost frames.
     uint32_t m_faultMask[MODULES + 1];
+    uint8_t m_faultFrames[MODULES + 1][FAULT_FRAMES][8] = {};
+    double m_faultStart[MODULES + 1] = {};
     int m_faultLast[MODULES + 1];
-    bool m_faultWhole[MODULES + 1];
     std::atomic<int> m_faultUploadsDropped;
     std::atomic<int> m_faultSeen[MODULES + 1];
     std::atomic<int> m_preCapture[MODULES + 1];

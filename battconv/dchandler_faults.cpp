@@ -98,45 +98,52 @@ void DcHandler::decodeFaultFrame(int m, int pf)
         collectFaultFrame(m, pf - FIRST_FAULT_PF);
 }
 
-// A module sends the frames of one upload in order, PF 48 first. A frame that repeats or goes
-// back is the start of another upload; one that skips ahead follows frames that were lost. The
-// raw store keeps only the last frame of each PF, so an upload is saved only when all its frames
-// came in order: a record never holds frames of two uploads.
+// Frames of one upload may come twice (a receiver takes a frame again when an error hits its
+// last bit) or out of order, so each frame sets its own bit. A frame already held with the same
+// data changes nothing. The next upload is told apart by what one upload cannot hold: a frame
+// already held with other data, PF 48 after frames other than itself and its neighbour PF 49 (a
+// module sends PF 48 first; only in swapped or reversed order does it follow PF 49), or a frame
+// more than two seconds after the upload's first (an upload is a burst of some tens of
+// milliseconds; the rest leaves room for a receive thread held up by a file write). The upload
+// being collected is then dropped, so a record never holds frames of two uploads.
 void DcHandler::collectFaultFrame(int m, int k)
 {
-    int& last = m_faultLast[m];
-    bool& whole = m_faultWhole[m];
-    if (last < 0 || k <= last) {
-        if (last >= 0 && whole)
-            dropFaultUpload(m, "its last frames");
-        whole = k == 0;
-        if (!whole)
-            dropFaultUpload(m, "its first frames");
-        m_faultMask[m] = 0;
-    } else if (whole && k != last + 1) {
-        whole = false;
-        dropFaultUpload(m, "frames in the middle");
+    uint32_t& mask = m_faultMask[m];
+    const uint32_t bit = uint32_t(1) << k;
+    const uint8_t* data = m_raw[m][FIRST_FAULT_PF + k];
+    const double now = getCurrentTimeMillis();
+    const int prev = m_faultLast[m];
+    m_faultLast[m] = k;
+    bool next = false;
+    if (mask != 0 && now - m_faultStart[m] > FAULT_UPLOAD_MS)
+        next = true;
+    else if (k == 0 && (mask & ~bit) != 0 && prev != 0 && prev != 1)
+        next = true;
+    else if (mask & bit)
+        next = memcmp(m_faultFrames[m][k], data, 8) != 0;
+    if (next) {
+        dropFaultUpload(m, mask);
+        mask = 0;
     }
-    last = k;
-    if (!whole) {
-        m_faultMask[m] = 0;
+    if (mask & bit)
         return;
-    }
-    m_faultMask[m] |= uint32_t(1) << k;
-    if (m_faultMask[m] == FAULT_MASK_FULL) {
+    if (mask == 0)
+        m_faultStart[m] = now;
+    memcpy(m_faultFrames[m][k], data, 8);
+    mask |= bit;
+    if (mask == FAULT_MASK_FULL) {
         faultUpStop(m);
         faultSave(uint8_t(m));
-        m_faultMask[m] = 0;
-        last = -1;
+        mask = 0;
     }
 }
 
-void DcHandler::dropFaultUpload(int m, const char* lost)
+void DcHandler::dropFaultUpload(int m, uint32_t held)
 {
     const int dropped = ++m_faultUploadsDropped;
     if (m_trace)
-        printf("DcHandler::collectFaultFrame module %d: a fault upload that lost %s dropped (%d so far)\n", m, lost,
-            dropped);
+        printf("DcHandler::collectFaultFrame module %d: a fault upload with %d of its %d frames dropped (%d so far)\n",
+            m, __builtin_popcount(held), int(FAULT_FRAMES), dropped);
 }
 
 void DcHandler::faultSave(unsigned char module)

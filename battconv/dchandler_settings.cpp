@@ -97,7 +97,11 @@ int DcHandler::moduleSetting(int m, int n, float value, int)
     if (!online(m))
         return -1;
     int state = m_pending[m];
-    if (state == 2 || !m_pending[m].compare_exchange_strong(state, 2))
+    if (state == 2)
+        return -2;
+    // Stamped before the claim: the receive thread gives up a pending setting with an old time.
+    m_sendTime[m] = getCurrentTimeMillis();
+    if (!m_pending[m].compare_exchange_strong(state, 2))
         return -2;
     if (!addParam(m, n, value)) {
         m_pending[m] = 0;

@@ -299,6 +299,14 @@ void countFaultWaits(void*)
     if (strcmp(name, "dc-fault") == 0)
         ++g_faultWaits;
 }
+// Steps the clock; done once the fault-data thread waits again (its first wait after the step may
+// be one it was in).
+bool stepFaultThread(int ms)
+{
+    const int before = g_faultWaits;
+    TimeSeam::advanceMs(ms);
+    return waitFor([&] { return g_faultWaits >= before + 2; });
+}
 }
 
 // The fault-data thread is woken 300 ms late every time, as on a loaded host (the clock is
@@ -318,22 +326,43 @@ TEST_F(DcHandlerSetUp, FaultDataPassesKeepAFixedOneSecondSchedule)
             h.checkconnect();
         ASSERT_EQ(h.getStatus(m, 100), 1);
         ASSERT_EQ(h.open(), 0);
-        // Done once the thread waits again: its first wait after the step may be one it was in.
-        auto step = [&](int ms) {
-            const int before = g_faultWaits;
-            TimeSeam::advanceMs(ms);
-            return waitFor([&] { return g_faultWaits >= before + 2; });
-        };
         ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
         for (int s = 0; s < 46; ++s)   // 59.8 s
-            ASSERT_TRUE(step(1300)) << s;
+            ASSERT_TRUE(stepFaultThread(1300)) << s;
         EXPECT_EQ(DcHandlerProbe::history(h, m), 60u);
         const CanFrame fault = canFrame(m, 60, {});
         h.process(&fault);
-        ASSERT_TRUE(step(1300));
+        ASSERT_TRUE(stepFaultThread(1300));
         const FaultRealDataLog& w = DcHandlerProbe::waveRecord(h, m);
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(w.snapshots[k][0], 42.0f) << "slot " << k + 1;
+    }
+    TimeSeam::setSleepHook(nullptr, nullptr);
+    TimeSeam::useFakeClock(false);
+}
+
+// The fault-data thread held off for thirty seconds (the clock stepped at once) does not make up
+// the passes it missed back to back: those would be snapshots of one instant.
+TEST_F(DcHandlerSetUp, FaultDataPassesAfterAStallGoOnASecondApart)
+{
+    TimeSeam::useFakeClock(true);
+    g_faultWaits = 0;
+    TimeSeam::setSleepHook(countFaultWaits, nullptr);
+    {
+        DcHandler h("can0", 1000000, kNoTimer, false);
+        const int m = 3;
+        const CanFrame analog = words(m, 16, 420, 0, 0, 0);
+        h.process(&analog);
+        for (int i = 0; i < 4; ++i)
+            h.checkconnect();
+        ASSERT_EQ(h.open(), 0);
+        ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
+        const size_t before = DcHandlerProbe::history(h, m);
+        ASSERT_TRUE(stepFaultThread(30000));
+        const size_t after = DcHandlerProbe::history(h, m);
+        EXPECT_LE(after, before + 2);
+        ASSERT_TRUE(stepFaultThread(1000));
+        EXPECT_EQ(DcHandlerProbe::history(h, m), after + 1);
     }
     TimeSeam::setSleepHook(nullptr, nullptr);
     TimeSeam::useFakeClock(false);
@@ -739,8 +768,10 @@ TEST_F(DcHandlerCommands, OfflineBusyAndUnknownAreRefused)
     EXPECT_EQ(h->setting(2, -1, 1.0f, 0), -1);
     EXPECT_EQ(h->setting(11, 0, 1.0f, 0), -1);
     EXPECT_EQ(h->setting(129, 5, 1.0f, 0), -1);
-    DcHandlerProbe::pending(*h, 2) = 2;
+    // The time first, as a setting does: the receive thread gives up a setting it sees pending
+    // with an old time.
     DcHandlerProbe::sendTime(*h, 2) = DcHandler::getCurrentTimeMillis();
+    DcHandlerProbe::pending(*h, 2) = 2;
     EXPECT_EQ(h->setting(2, 24, 1.0f, 0), -2);
     EXPECT_EQ(h->getSettingResult(2), 2);
     EXPECT_EQ(sim.module(2)->commandsReceived(code(24)), 0);
@@ -1029,15 +1060,21 @@ TEST_F(DcHandlerDecode, TwentyFaultFramesSaveNothingTheTwentyFirstSavesOneRecord
     ASSERT_EQ(h.getFaultRecordSize(), 2);
 }
 
-// Fault uploads that lose frames, as under a flood of frames: upload u delivers only the frames
-// listed (k: PF 48 + k), word w of frame k being 0x1000 * (u + 1) + 0x10 * k + w. Each case runs
-// on a module of its own. Whatever was lost, a stored record is one upload's frames, all of them.
+// Fault uploads that lose frames, as under a flood of frames, or get one twice or out of order:
+// upload u delivers the frames listed, in that order (k: PF 48 + k), word w of frame k being
+// 0x1000 * (u + 1) + 0x10 * k + w. Each case ends with nothing held, so it can run on a module
+// that an earlier case used. Whatever was lost, a stored record is one upload's frames, all of
+// them; a frame that came twice or early loses nothing.
 TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
 {
     auto span = [](int first, int last) {
         std::vector<int> v;
-        for (int k = first; k <= last; ++k)
-            v.push_back(k);
+        if (first <= last)
+            for (int k = first; k <= last; ++k)
+                v.push_back(k);
+        else
+            for (int k = first; k >= last; --k)
+                v.push_back(k);
         return v;
     };
     auto join = [](std::vector<int> a, const std::vector<int>& b) {
@@ -1050,6 +1087,7 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         std::vector<std::vector<int>> uploads;
         std::vector<int> stored;   // the uploads whose records are stored, in order
         int dropped;
+        int gapMs = 0;   // the clock stepped before each upload after the first
     };
     const Case cases[] = {
         { "whole", { whole }, { 0 }, 0 },
@@ -1059,18 +1097,37 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         { "two in the middle lost, then a whole one", { join(span(0, 5), span(8, 20)), whole }, { 1 }, 1 },
         { "the tail of one and the head of the next lost", { span(0, 12), span(8, 20), whole }, { 2 }, 2 },
         { "frames beyond the upload in between", { join(join(span(0, 10), { 22, 40 }), span(11, 20)) }, { 0 }, 0 },
+        { "reversed", { span(20, 0) }, { 0 }, 0 },
+        { "PF 55 twice", { join(span(0, 7), span(7, 20)) }, { 0 }, 0 },
+        { "PF 50 and 51 swapped", { join({ 0, 1, 3, 2 }, span(4, 20)) }, { 0 }, 0 },
+        { "PF 48 twice at the start", { join({ 0 }, whole) }, { 0 }, 0 },
+        { "restarted after ten frames", { span(0, 9), whole }, { 1 }, 1 },
+        { "one frame lost, then a whole one", { join(span(0, 11), span(13, 20)), whole }, { 1 }, 1 },
+        { "two that lost frames back to back", { join(span(0, 11), span(13, 20)), join(span(0, 6), span(8, 20)), whole },
+            { 2 }, 2 },
+        { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
+            2 },
+        { "the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2, 2500 },
     };
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
     auto word = [](int u, int k, int w) { return 0x1000 * (u + 1) + 0x10 * k + w; };
     int m = 0;
     int records = 0;
     for (const Case& c : cases) {
-        ++m;
+        m = m % DcHandler::MODULES + 1;
         const int droppedBefore = h.faultUploadsDropped();
-        for (size_t u = 0; u < c.uploads.size(); ++u)
+        for (size_t u = 0; u < c.uploads.size(); ++u) {
+            if (u > 0)
+                TimeSeam::advanceMs(c.gapMs);
             for (int k : c.uploads[u])
                 feed(words(m, 48 + k, word(int(u), k, 0), word(int(u), k, 1), word(int(u), k, 2), word(int(u), k, 3)));
+        }
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
+        ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;
         for (int u : c.stored) {
             FaultRecord r;
             ASSERT_EQ(h.getFaultRecord(records++, &r), 0);
