@@ -185,11 +185,9 @@ int DcHandler::startThreads()
 
 void DcHandler::openParamFiles()
 {
-    std::lock_guard<std::mutex> g(m_paramLock);
-    for (auto& f : m_paramFiles)
-        delete f.second;
-    m_paramFiles.clear();
-    m_paramMaps.clear();
+    // Read before m_paramLock is taken: laying out a missing file waits for its lock.
+    std::map<int, ParamFile*> files;
+    std::map<int, std::map<int, ParamRecord*>> maps;
     std::vector<int> ids;
     for (int id = 1; id <= MODULES; ++id)
         ids.push_back(id);
@@ -197,11 +195,20 @@ void DcHandler::openParamFiles()
         ids.push_back(id);
     for (int id : ids) {
         ParamFile* f = new ParamFile(id);
-        m_paramFiles[id] = f;
-        std::map<int, ParamRecord*>& records = m_paramMaps[id];
+        files[id] = f;
+        std::map<int, ParamRecord*>& records = maps[id];
         if (f->read())
             f->get(records);
     }
+    // A second open: the parameter thread's pass still writes the old files.
+    std::unique_lock<std::mutex> pass;
+    if (m_background)
+        pass = std::unique_lock<std::mutex>(m_background->lock);
+    std::lock_guard<std::mutex> g(m_paramLock);
+    for (auto& f : m_paramFiles)
+        delete f.second;
+    m_paramFiles.swap(files);
+    m_paramMaps.swap(maps);
 }
 
 int DcHandler::readCommandTable()
@@ -446,9 +453,16 @@ void* DcHandler::dcParamHandler_thread(void* arg)
 
 void DcHandler::dcParamPass()
 {
-    std::lock_guard<std::mutex> g(m_paramLock);
-    for (auto& f : m_paramFiles)
-        f.second->ansywrite();
+    // A write may wait for its file's lock: not under m_paramLock, which a DC setting from the
+    // screen takes. The files stay while the pass runs, openParamFiles replaces them between passes.
+    std::vector<ParamFile*> files;
+    {
+        std::lock_guard<std::mutex> g(m_paramLock);
+        for (auto& f : m_paramFiles)
+            files.push_back(f.second);
+    }
+    for (ParamFile* f : files)
+        f->ansywrite();
 }
 
 double DcHandler::getCurrentTimeMillis()

@@ -1,5 +1,6 @@
 #include "paramfile.h"
 #include "paramline.h"
+#include "timeseam.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,25 +11,41 @@
 #include <unistd.h>
 #include <string>
 
-ParamFileLock::ParamFileLock(const std::string& paramPath)
-    : fd(-1)
+ParamFileLock::ParamFileLock(const std::string& paramPath, int waitMs)
+    : fd(-1), st(None)
 {
     const std::string name = paramPath + ".lock";
     fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // flock() asks for no write access: a lock file this process may not write, or a directory
+    // under the name, still locks. Not blocking, so that a FIFO under the name cannot hang us.
+    if (fd < 0 && errno != ENOENT)
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A missing directory fails the writer's own open too, and says so there.
         if (errno != ENOENT)
             printf("ParamFileLock: %s cannot be opened: %s\n", name.c_str(), strerror(errno));
         return;
     }
-    int r;
-    while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    const int64_t until = TimeSeam::monotonicMs() + (waitMs > 0 ? waitMs : 0);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            st = Held;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            printf("ParamFileLock: %s cannot be locked: %s\n", name.c_str(), strerror(errno));
+            break;
+        }
+        if (TimeSeam::monotonicMs() >= until) {
+            st = Busy;
+            break;
+        }
+        TimeSeam::sleepMs(10);
     }
-    if (r != 0) {
-        printf("ParamFileLock: %s cannot be locked: %s\n", name.c_str(), strerror(errno));
-        ::close(fd);
-        fd = -1;
-    }
+    ::close(fd);
+    fd = -1;
 }
 
 ParamFileLock::~ParamFileLock()
@@ -46,7 +63,7 @@ ParamFile::ParamFile(const char* dir, int moduleId)
 }
 
 ParamFile::ParamFile(Form f, const char* dir, int moduleId)
-    : writeRequest(false), id(moduleId), form(f)
+    : writeRequest(false), id(moduleId), form(f), failureSaid(false)
 {
     memset(directory, 0, sizeof directory);
     memset(path, 0, sizeof path);
@@ -75,10 +92,19 @@ const char* ParamFile::defaultText() const
 
 int ParamFile::read()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    int ok = internalRead();
-    if (!ok && form == AcDcForm)
+    // The default is laid out before this file's mutex is taken: its lock may be waited for, and
+    // add() runs on the setting path meanwhile.
+    layOutDefault();
+    int ok;
+    {
+        std::lock_guard<std::mutex> guard(lock);
         ok = internalRead();
+    }
+    if (!ok && form == AcDcForm) {
+        layOutDefault();
+        std::lock_guard<std::mutex> guard(lock);
+        ok = internalRead();
+    }
     return ok;
 }
 
@@ -155,6 +181,18 @@ int ParamFile::copyDefault()
     return 1;
 }
 
+void ParamFile::layOutDefault()
+{
+    struct stat st;
+    if (!directory[0] || ::stat(path, &st) == 0 || errno != ENOENT)
+        return;
+    fprintf(stderr, "%s for read\n", defaultText());
+    ParamFileLock writing(path);
+    // Another writer may have laid it out while we waited: its lines stay.
+    if (writing.state() != ParamFileLock::Busy && ::stat(path, &st) != 0 && errno == ENOENT)
+        copyDefault();
+}
+
 int ParamFile::internalRead()
 {
     clearRecords();
@@ -163,14 +201,6 @@ int ParamFile::internalRead()
         return 0;
     }
     FILE* fp = fopen(path, "rb");
-    if (!fp && errno == ENOENT) {
-        fprintf(stderr, "%s for read\n", defaultText());
-        {
-            ParamFileLock writing(path);
-            copyDefault();
-        }
-        fp = fopen(path, "rb");
-    }
     if (!fp) {
         fprintf(stderr, "cannot open param file(%s) for read\n", path);
         return 0;
@@ -220,17 +250,28 @@ int ParamFile::internalRead()
     return 1;
 }
 
+int ParamFile::failedPass(const char* why)
+{
+    if (!failureSaid.exchange(true))
+        printf("ParamFile::ansywrite: %s %s; the changed lines wait for the next pass\n", path, why);
+    writeRequest = true;
+    return 0;
+}
+
 int ParamFile::ansywrite()
 {
-    std::lock_guard<std::mutex> guard(lock);
     if (!directory[0]) {
         printf("ParamFile::ansywrite: no directory for param_%d.ini\n", id);
         return 0;
     }
-    // Held until the file is closed: a writer that replaces the file whole (the panel's
-    // certification patch) must not read it before these lines are in, nor put its copy under
-    // the name while they are being written.
+    // Taken before this file's mutex, which add() takes on the setting path, and held until the
+    // file is closed: a writer that replaces the file whole (the panel's certification patch)
+    // must not read it before these lines are in, nor put its copy under the name while they are
+    // being written. With no lock to be had at all the lines still go in place.
     ParamFileLock writing(path);
+    if (writing.state() == ParamFileLock::Busy)
+        return failedPass("is held by another writer");
+    std::lock_guard<std::mutex> guard(lock);
     bool fromDefault = false;
     FILE* fp = fopen(path, "r+b");
     if (!fp && errno == ENOENT) {
@@ -245,22 +286,35 @@ int ParamFile::ansywrite()
         return 0;
     }
     bool wrote = fromDefault;
+    int failedIndex = -1;
+    int failedErrno = 0;
     for (auto& r : records) {
         ParamRecord* rec = r.second;
         if (rec->saved == 1 && !fromDefault)
             continue;
         int w = ParamLine::writeAt(fp, rec->index, rec->value);
         wrote = true;
-        if (w == 1)
+        if (w == 1) {
             rec->saved = 1;
-        else if (w == 0)
+        } else if (w == 0) {
             printf("ParamFile::ansywrite: %s line %d (%f) does not fit, skipped\n", path, rec->index, double(rec->value));
+        } else if (failedIndex < 0) {
+            // A full disk refuses the lines that grow the file: the record stays changed.
+            failedIndex = rec->index;
+            failedErrno = errno;
+        }
     }
     // Both forms: a value the module was sent must survive a power cut. A pass that changed
     // nothing has nothing to flush: the DC/DC link runs one every second on every file.
     if (wrote && fsync(fileno(fp)) != 0)
         printf("ParamFile::ansywrite: %s not flushed: %s\n", path, strerror(errno));
     fclose(fp);
+    if (failedIndex >= 0) {
+        char why[96];
+        snprintf(why, sizeof why, "line %d cannot be written (%s)", failedIndex, strerror(failedErrno));
+        return failedPass(why);
+    }
+    failureSaid = false;
     return 1;
 }
 

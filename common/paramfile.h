@@ -14,15 +14,24 @@
 // writer that replaces the file whole puts a new file under the name.
 class ParamFileLock {
 public:
-    explicit ParamFileLock(const std::string& paramPath);
+    // The longest wait for another writer to let go: the screen's thread patches and copies these
+    // files, and a holder held up (a slow flush, a stopped process) must cost it a failure it can
+    // show, not a hang.
+    enum { WAIT_MS = 3000 };
+    // Held; Busy: another writer kept it through the whole wait; None: no lock file could be
+    // opened or locked, so none can be had by anyone.
+    enum State { Held, Busy, None };
+
+    explicit ParamFileLock(const std::string& paramPath, int waitMs = WAIT_MS);
     ~ParamFileLock();
-    // false when the lock file could not be opened or locked: the writer goes on without it.
-    bool held() const { return fd >= 0; }
+    State state() const { return st; }
+    bool held() const { return st == Held; }
 
 private:
     ParamFileLock(const ParamFileLock&) = delete;
     ParamFileLock& operator=(const ParamFileLock&) = delete;
     int fd;
+    State st;
 };
 
 namespace Modbus485 {
@@ -46,7 +55,9 @@ public:
     // Takes over the record's index and value: 1, or 0 for a null record, an index outside
     // 0..1023 or a value that does not fit its line.
     virtual int add(ParamRecord* record);
-    // The write pass: every changed record to its line. 1, or 0 when the file cannot be opened.
+    // The write pass: every changed record to its line. 1; 0 when the file cannot be opened,
+    // another writer kept its lock through the wait or a line could not be written (the records
+    // not written stay changed and the write is asked for again).
     virtual int ansywrite();
 
     // For the owner's parameter thread: whether write() was called since the last look,
@@ -66,7 +77,9 @@ private:
     ParamFile& operator=(const ParamFile&);
 
     int internalRead();
+    void layOutDefault();
     int copyDefault();
+    int failedPass(const char* why);
     void clearRecords();
     const char* defaultText() const;
 
@@ -76,6 +89,7 @@ private:
     char path[160];
     Form form;
     std::mutex lock;  // add() and ansywrite() run on different threads
+    std::atomic<bool> failureSaid;  // a pass failed and said so: the passes after it keep quiet
 };
 
 } // namespace Modbus485

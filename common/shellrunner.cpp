@@ -1,12 +1,18 @@
 #include "shellrunner.h"
 #include "syspath.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -125,6 +131,35 @@ int hostResult(const std::string& cmd)
     return result;
 }
 
+// As system() runs it, but the command starts with no signal blocked: system() hands on the
+// caller's mask, and the panel blocks SIGINT, SIGTERM and SIGHUP for its own handling, so tar,
+// the calibration and the screenshot tool would ignore them.
+int execute(const std::string& cmd)
+{
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    char* argv[] = { const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(cmd.c_str()), nullptr };
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) {
+        printf("ShellRunner::run cannot start the shell: %s\n", strerror(err));
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            printf("ShellRunner::run lost the shell: %s\n", strerror(errno));
+            return -1;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 bool ShellRunner::changesMachine(const std::string& command)
@@ -156,12 +191,12 @@ std::string ShellRunner::logPath()
 int ShellRunner::run(const std::string& command)
 {
 #ifdef STATIONPANEL_BOARD
-    return system(command.c_str());
+    return execute(command);
 #else
     if (changesMachine(command) || outsideRoot(command)) {
         record(command);
         return hostResult(command);
     }
-    return system(command.c_str());
+    return execute(command);
 #endif
 }

@@ -846,6 +846,10 @@
         <source>模块离线</source>
         <translation>Module offline</translation>
     </message>
+    <message>
+        <source>设置失败</source>
+        <translation>Failed</translation>
+    </message>
 </context>
 <context>
     <name>MyToolBar</name>

@@ -211,7 +211,8 @@ void MyMainWindow::dealwithparmfile()
     unsigned char loaded[UI_RZ_ROWS] = {};
     for (int r = 0; r < gridRows && r < UI_RZ_ROWS; ++r)
         loaded[r] = 1;
-    CertParamFile::patchAll(uiRzData, loaded);
+    if (CertParamFile::patchAll(uiRzData, loaded) > 0)
+        setTipsNow(tr("设置失败"), 9);
 }
 
 void MyMainWindow::init_device()

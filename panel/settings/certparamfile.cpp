@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "paramfile.h"
 #include "paramline.h"
+#include "timeseam.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -43,14 +44,21 @@ bool readWhole(const std::string& path, std::vector<char>* out)
 }
 }
 
-int CertParamFile::patch(const std::string& path, Column column, const UiRzData* rows, const unsigned char* loaded)
+int CertParamFile::patch(const std::string& path, Column column, const UiRzData* rows, const unsigned char* loaded,
+    int waitMs)
 {
     // A module that was never there gets no lock file either.
     if (::access(path.c_str(), F_OK) != 0)
         return -1;
     // The link libraries write lines of the same file in place: read, patched and replaced under
     // their lock, so that a line written just before the patch is in the copy that replaces it.
-    ParamFileLock writing(path);
+    // Without the lock a line written meanwhile would be lost with the old file.
+    ParamFileLock writing(path, waitMs);
+    if (!writing.held()) {
+        printf("CertParamFile::patch %s not patched: %s\n", path.c_str(),
+            writing.state() == ParamFileLock::Busy ? "another writer holds its lock" : "no lock can be had");
+        return -1;
+    }
     std::vector<char> text;
     if (!readWhole(path, &text))
         return -1;
@@ -87,19 +95,28 @@ int CertParamFile::patch(const std::string& path, Column column, const UiRzData*
     return placed;
 }
 
-void CertParamFile::patchAll(const UiRzData* rows, const unsigned char* loaded)
+int CertParamFile::patchAll(const UiRzData* rows, const unsigned char* loaded)
 {
+    // One bound for the whole switch-over: the screen's thread waits here.
+    const int64_t until = TimeSeam::monotonicMs() + ParamFileLock::WAIT_MS;
+    int failed = 0;
+    auto one = [&](const char* path, Column column) {
+        const int64_t left = until - TimeSeam::monotonicMs();
+        if (patch(path, column, rows, loaded, left > 0 ? int(left) : 0) < 0 && ::access(path, F_OK) == 0)
+            ++failed;
+    };
     char path[64];
     for (int m = 0; m <= 12; ++m) {
         snprintf(path, sizeof path, "../conf/param_%d.ini", m);
-        patch(path, AcDc, rows, loaded);
+        one(path, AcDc);
     }
     for (int b = 1001; b <= 1008; ++b) {
         snprintf(path, sizeof path, "../conf/param_%d.ini", b);
-        patch(path, AcDc, rows, loaded);
+        one(path, AcDc);
     }
     for (int m = 0; m <= 1; ++m) {
         snprintf(path, sizeof path, "../conf-sts/param_%d.ini", m);
-        patch(path, Switch, rows, loaded);
+        one(path, Switch);
     }
+    return failed;
 }

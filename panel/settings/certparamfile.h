@@ -2,6 +2,7 @@
 #define CERTPARAMFILE_H
 
 #include "nametables.h"
+#include "paramfile.h"
 
 #include <string>
 
@@ -13,11 +14,14 @@ class CertParamFile {
 public:
     enum Column { AcDc, Switch };
 
-    // Lines placed (0 when none). -1 when the file is missing or could not be replaced; a
-    // missing file is not reported, it only means the module was never there.
-    static int patch(const std::string& path, Column column, const UiRzData* rows, const unsigned char* loaded);
-    // Every AC/DC module and branch file and both switch files.
-    static void patchAll(const UiRzData* rows, const unsigned char* loaded);
+    // Lines placed (0 when none). -1 when the file is missing, its lock was not had within
+    // waitMs (or cannot be had at all) or it could not be replaced; a missing file is not
+    // reported, it only means the module was never there.
+    static int patch(const std::string& path, Column column, const UiRzData* rows, const unsigned char* loaded,
+        int waitMs = ParamFileLock::WAIT_MS);
+    // Every AC/DC module and branch file and both switch files, waiting for their locks no more
+    // than ParamFileLock::WAIT_MS in all: the files that are there and were not patched.
+    static int patchAll(const UiRzData* rows, const unsigned char* loaded);
 
     // The default as it is written: moved 0.000005 away from zero, so that a value such as 0.02,
     // stored a little below itself in a float, still prints as 20.

@@ -4,6 +4,7 @@
 
 #include "certparamfile.h"
 #include "devicedata.h"
+#include "globalvar.h"
 #include "monitorset.h"
 #include "nametables.h"
 
@@ -58,6 +59,8 @@ void Tab_set::setRzVersion()
         memset(uiRzData, 0, sizeof uiRzData);
     }
 
-    CertParamFile::patchAll(uiRzData, loaded);
+    // The files not patched said why; the screen says that the switch-over is not complete.
+    if (CertParamFile::patchAll(uiRzData, loaded) > 0)
+        setTipsNow(tr("设置失败"), 5);
     initAcShow();
 }

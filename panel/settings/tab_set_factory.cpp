@@ -54,9 +54,12 @@ std::vector<ParamGroup> paramGroups()
 }
 
 // Copies each parameter file between its ".ini" and ".bak" forms. A file that is not there is
-// skipped (not every cabinet has every module); any other failure is counted.
+// skipped (not every cabinet has every module); any other failure is counted. The locks are
+// waited for no more than ParamFileLock::WAIT_MS in all: this runs on the screen's thread.
 int copyParamFiles(const char* fromSuffix, const char* toSuffix)
 {
+    const bool restore = strcmp(toSuffix, ".ini") == 0;
+    const int64_t until = TimeSeam::monotonicMs() + ParamFileLock::WAIT_MS;
     int failed = 0;
     for (const ParamGroup& g : paramGroups())
         for (int n : g.numbers) {
@@ -66,7 +69,16 @@ int copyParamFiles(const char* fromSuffix, const char* toSuffix)
                 continue;
             // The link libraries write lines of the running file meanwhile: hold its lock both
             // ways, so a restore cannot lose a line and a backup never takes a half-written one.
-            ParamFileLock running(base + ".ini");
+            // With no lock to be had at all only the backup goes on: it replaces nothing a
+            // library writes.
+            const int64_t left = until - TimeSeam::monotonicMs();
+            ParamFileLock running(base + ".ini", left > 0 ? int(left) : 0);
+            if (running.state() == ParamFileLock::Busy || (restore && !running.held())) {
+                printf("copyParamFiles: %s not copied: %s\n", from.c_str(),
+                    running.state() == ParamFileLock::Busy ? "another writer holds its lock" : "no lock can be had");
+                ++failed;
+                continue;
+            }
             if (copyWhole(from, base + toSuffix) != 0)
                 ++failed;
         }

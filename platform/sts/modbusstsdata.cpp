@@ -461,6 +461,11 @@ void ModbusSTSData::loadParams(int id)
         }
         fclose(f);
     }
+    // What a patch holds must not be laid out beside it; the values read stay.
+    if (writing.state() == ParamFileLock::Busy) {
+        printf("ModbusSTSData::open %s is held by another writer, its missing lines not laid out\n", path.c_str());
+        return;
+    }
     FILE* f = fopen(path.c_str(), "r+b");
     if (!f)
         f = fopen(path.c_str(), "w+b");
@@ -482,6 +487,10 @@ void ModbusSTSData::writeParamLine(int id, int index, float value)
     const std::string path = paramPath(id);
     {
         ParamFileLock writing(path);
+        if (writing.state() == ParamFileLock::Busy) {
+            printf("ModbusSTSData::setting %s is held by another writer, line %d not written\n", path.c_str(), index);
+            return;
+        }
         if (FILE* f = fopen(path.c_str(), "r+b")) {
             if (ParamLine::writeAt(f, index, value) != 1)
                 printf("ModbusSTSData::setting cannot write %s\n", path.c_str());

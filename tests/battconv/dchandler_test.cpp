@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string.h>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 // Reaches the state the receive thread keeps.
@@ -366,6 +370,57 @@ TEST_F(DcHandlerSetUp, FaultDataPassesAfterAStallGoOnASecondApart)
     }
     TimeSeam::setSleepHook(nullptr, nullptr);
     TimeSeam::useFakeClock(false);
+}
+
+namespace {
+thread_local bool t_inPass = false;
+std::atomic<bool> g_passWaiting{ false };
+std::atomic<bool> g_readDone{ false };
+
+// Keeps the parameter pass of this test in its wait for a file's lock until the screen's read is
+// done (or five seconds have gone, so that a read that never comes fails the test, not hangs it).
+void holdThePass(void*)
+{
+    if (!t_inPass)
+        return;
+    g_passWaiting = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!g_readDone && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+}
+
+// Another writer holds a module's file (the panel's factory copy, say): the parameter pass waits
+// for it without the handler's lock, which the screen's reads and settings of DC values take.
+TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
+{
+    DcHandler h("can0", 1000000, kNoTimer, false);
+    ASSERT_EQ(h.open(), 0);
+    const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    g_passWaiting = false;
+    g_readDone = false;
+    TimeSeam::setSleepHook(holdThePass, nullptr);
+    std::thread pass([&h] {
+        t_inPass = true;
+        h.dcParamPass();
+    });
+    waitFor([] { return g_passWaiting.load(); }, 5000);
+    std::atomic<bool> read{ false };
+    std::thread screen([&] {
+        float v = 0;
+        h.getConfig(1, 24, &v);
+        read = true;
+    });
+    const bool readDuringTheWait = waitFor([&] { return read.load(); }, 5000);
+    g_readDone = true;
+    ::close(fd);
+    screen.join();
+    pass.join();
+    TimeSeam::setSleepHook(nullptr, nullptr);
+    EXPECT_TRUE(g_passWaiting);
+    EXPECT_TRUE(readDuringTheWait);
 }
 
 TEST_F(DcHandlerSetUp, VersionNeedsThirtyTwoBytes)

@@ -2,6 +2,9 @@
 #include "runtimetree.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 TEST(ShellRunner, MachineChangingCommandsAreOnlyRecorded)
 {
@@ -63,4 +66,28 @@ TEST(ShellRunner, PathsOutsideRootAreNotTouched)
     EXPECT_EQ(tree.commands(),
         "touch /tmp/sp-shellrunner-should-not-exist\n"
         "dd if=/dev/zero of=/dev/sp-none count=1\n");
+}
+
+// The panel blocks these three for its own handling; a command it runs must still obey them.
+TEST(ShellRunner, CommandsStartWithNoSignalBlocked)
+{
+    RuntimeTree tree;
+    sigset_t panel, before;
+    sigemptyset(&panel);
+    sigaddset(&panel, SIGINT);
+    sigaddset(&panel, SIGTERM);
+    sigaddset(&panel, SIGHUP);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &panel, &before), 0);
+    // /proc by a relative path: an absolute one outside the tree is only recorded.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string up;
+    for (const char* c = cwd; *c; ++c)
+        if (*c == '/')
+            up += "../";
+    // exec: the mask of the shell the runner started, not one the shell may clear for a child.
+    const int r = ShellRunner::run("exec grep SigBlk " + up + "proc/self/status > blocked");
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(tree.readFile("bin/blocked"), "SigBlk:\t0000000000000000\n");
 }

@@ -305,6 +305,15 @@ TEST(ModbusSTSData, ASettingsLineWaitsForTheFilesLock)
 {
     Opened o;
     ASSERT_EQ(o.sts.setting(0, 45, 0.9f, 0), 0);
+    // The writer's wait is bounded on the fake clock, which its steps move: it is kept at its
+    // first step while the patch holds the lock.
+    std::atomic<bool> holding{ true };
+    TimeSeam::setSleepHook(
+        [](void* h) {
+            while (*static_cast<std::atomic<bool>*>(h))
+                std::this_thread::yield();
+        },
+        &holding);
     std::atomic<bool> done{ false };
     std::thread writer;
     {
@@ -319,7 +328,9 @@ TEST(ModbusSTSData, ASettingsLineWaitsForTheFilesLock)
         EXPECT_FALSE(done);
         EXPECT_EQ(o.paramLine(0, 45), "0045/0000000850\n");
     }
+    holding = false;
     writer.join();
+    TimeSeam::setSleepHook(nullptr, nullptr);
     EXPECT_EQ(o.sts.getSettingResult(0), 0);
     EXPECT_EQ(o.paramLine(0, 45), "0045/0000000900\n");
 }
