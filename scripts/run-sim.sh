@@ -7,13 +7,73 @@
 #
 # Run again under bash (for wait -n) with SIGINT and SIGTERM at their defaults: a script starts
 # its background jobs with SIGINT ignored, and a shell can never trap a signal that was ignored
-# when it started.
-if [ -z "$STATIONPANEL_RUN_SIM" ]; then
-    STATIONPANEL_RUN_SIM=1 exec env --default-signal=INT,TERM bash "$0" "$@"
+# when it started. The marker holds the process id, which exec keeps, so a marker inherited
+# from another run does not pass for the restart.
+if [ -z "$BASH_VERSION" ] || [ "$STATIONPANEL_RUN_SIM" != "$$" ]; then
+    STATIONPANEL_RUN_SIM=$$ exec env --default-signal=INT,TERM bash "$0" "$@"
 fi
+unset STATIONPANEL_RUN_SIM
 set -e
-cd "$(dirname "$0")/.."
-TOP=$(pwd)
+# The checkout is found from the script's own path, which may be reached through a link; a
+# relative RUN_DIR is taken from where the command was run.
+CALLER=$(pwd)
+TOP=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
+cd "$TOP"
+case ${RUN_DIR:-} in
+'') RUN=$TOP/run-tree ;;
+/*) RUN=$RUN_DIR ;;
+*) RUN=$CALLER/$RUN_DIR ;;
+esac
+mkdir -p "$RUN"
+RUN=$(cd "$RUN" && pwd)
+
+# One run per tree: a second would re-point the pty link and the command FIFO, empty sim.log and
+# put a second panel and simulator on the bus, and its stop would remove the first run's FIFO
+# and link. The lock is held by this shell and, through the inherited descriptor, by the two
+# programs, so it is free only when all of them have ended.
+LOCK=$RUN/run-sim.lock
+exec 9>>"$LOCK"
+if ! flock -n 9; then
+    holder=$(cat "$LOCK" 2>/dev/null || true)
+    echo "run-sim.sh: $RUN is in use by the run command with process id ${holder:-unknown} (and the panel and simulator it started); stop that run first, or give this one another tree with RUN_DIR." >&2
+    exit 1
+fi
+echo $$ > "$LOCK"
+
+# True when something listens on TCP port $1, on any address.
+port_listening() {
+    local hex f sl addr rem st rest
+    hex=$(printf '%04X' "$1")
+    for f in /proc/net/tcp /proc/net/tcp6; do
+        [ -r "$f" ] || continue
+        while read -r sl addr rem st rest; do
+            [ "$st" = 0A ] && [ "${addr##*:}" = "$hex" ] && return 0
+        done < "$f"
+    done
+    return 1
+}
+
+# Without a display the panel shows its screen on Qt's VNC platform: on a port that is already
+# taken it would run with a screen nobody can reach.
+PORT=""
+if [ -z "$QT_QPA_PLATFORM" ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
+    PORT=${VNC_PORT:-5900}
+    case $PORT in
+    '' | *[!0-9]*) PORT=0 ;;
+    *) PORT=$((10#$PORT)) ;;
+    esac
+    if [ "$PORT" -lt 1 ] || [ "$PORT" -gt 65535 ]; then
+        echo "run-sim.sh: VNC_PORT must be a port number from 1 to 65535, not '$VNC_PORT'." >&2
+        exit 2
+    fi
+    if port_listening "$PORT"; then
+        free=$((PORT + 1))
+        while port_listening "$free"; do free=$((free + 1)); done
+        echo "run-sim.sh: port $PORT is already in use, so the panel's screen could not be reached there; run again with a free port, for example VNC_PORT=$free." >&2
+        exit 1
+    fi
+fi
+
 sh scripts/deps.sh
 BUILD=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
@@ -21,14 +81,23 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 BIN=$(cd "$BUILD/bin" && pwd)
 
-RUN=${RUN_DIR:-$TOP/run-tree}
-mkdir -p "$RUN"
-RUN=$(cd "$RUN" && pwd)
 # Configuration comes fresh from the template; logs and settings of earlier runs stay.
 cp -a runtime/. "$RUN/"
 cp "$BIN/abc.qm" "$RUN/bin/abc.qm"
-mkdir -p "$RUN/log" "$RUN/tmp" "$RUN/udisk" "$RUN/dev" "$RUN/etc" "$RUN/can"
+mkdir -p "$RUN/log" "$RUN/tmp" "$RUN/dev" "$RUN/etc" "$RUN/can"
 [ -f "$RUN/etc/eth0-setting" ] || printf 'IP=192.168.1.10\nMask=255.255.255.0\nGateway=192.168.1.1\n' > "$RUN/etc/eth0-setting"
+# The switch keeps its settings from run to run; a fresh tree gets our sample, which the panel
+# reads at start before the switch is opened.
+[ -e "$RUN/conf-sts/param_0.ini" ] || cp runtime/conf-sts/default/param_0.ini "$RUN/conf-sts/param_0.ini"
+# The board's devices as plain files, as at power-up: GPIO one byte per pin (14 pins, all 0; an
+# input is held active by a 1 at its offset), the buzzer's frequency (0: silent), the bytes
+# switching the backlight, the watchdog. Made anew rather than written through, so that a link
+# left in their place never leads to a device of this machine.
+for d in gpio pwm backlight watchdog; do rm -f "$RUN/dev/$d"; done
+head -c 14 /dev/zero > "$RUN/dev/gpio"
+printf '0\n' > "$RUN/dev/pwm"
+: > "$RUN/dev/backlight"
+: > "$RUN/dev/watchdog"
 export STATIONPANEL_ROOT="$RUN"
 export LC_NUMERIC=C
 # Qt's runtime folder lives in the tree, not in a fixed folder under /tmp; only a Wayland session
@@ -76,11 +145,10 @@ SIM_PID=$!
 echo "Simulated cabinet started (pid $SIM_PID); its messages go to $RUN/sim.log."
 
 cd "$RUN/bin"
-if [ -n "$QT_QPA_PLATFORM" ] || [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
+if [ -z "$PORT" ]; then
     echo "Panel starting (Ctrl-C stops it and the simulated cabinet)."
     "$BIN/stationpanel" "$@" &
 else
-    PORT=${VNC_PORT:-5900}
     echo "No display: the panel runs on Qt's VNC platform. Look at it with a VNC viewer on localhost:$PORT"
     echo "(for example: vncviewer localhost:$PORT, from the Debian package tigervnc-viewer). Stop with Ctrl-C."
     QT_QPA_PLATFORM="vnc:size=800x600:port=$PORT" "$BIN/stationpanel" "$@" &

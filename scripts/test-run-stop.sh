@@ -2,8 +2,10 @@
 # Stops the run command (scripts/run-sim.sh) every way a person or a script does, and checks
 # each time that the panel, the simulator and the run command itself have ended and that nothing
 # of theirs is left in the runtime tree: no bus endpoint, no command FIFO, no link to a pty.
+# Also started through a link, with its restart marker already in the environment, a second
+# time on a tree in use (refused; the first run goes on) and with the VNC port taken (refused).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
-# runs on Qt's offscreen platform in a throw-away tree. About a minute once built.
+# runs on Qt's offscreen platform in a throw-away tree. About two minutes once built.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -13,11 +15,13 @@ passed=0
 failed=0
 
 # Waits until the panel and the simulator are both on the bus of tree $1; sets PANEL and SIM.
+# Gives up when the run command $2 (when given) has ended.
 wait_ready() {
     PANEL=""
     SIM=""
     n=0
     while [ $n -lt 600 ]; do
+        [ -n "$2" ] && ! kill -0 "$2" 2>/dev/null && return 1
         for f in "$1"/can/can0/ep-*-*; do [ -S "$f" ] && PANEL=$(basename "$f" | cut -d- -f2); done
         for f in "$1"/can/can0/sim-*-*; do [ -S "$f" ] && SIM=$(basename "$f" | cut -d- -f2); done
         [ -n "$PANEL" ] && [ -n "$SIM" ] && [ -p "$1/sim.ctl" ] && return 0
@@ -25,6 +29,16 @@ wait_ready() {
         n=$((n + 1))
     done
     return 1
+}
+
+# True when process $1 ends within $2 tenths of a second.
+ends_within() {
+    n=0
+    while kill -0 "$1" 2>/dev/null; do
+        [ $n -ge "$2" ] && return 1
+        sleep 0.1
+        n=$((n + 1))
+    done
 }
 
 # Checks that the processes $2... have ended within ten seconds and that tree $1 is clean.
@@ -74,7 +88,7 @@ in_terminal() {
     term=$!
     exec 3> "$WORK/keys-$how"
     REASON="did not start (see $WORK/out-$how)"
-    if wait_ready "$tree"; then
+    if wait_ready "$tree" "$term"; then
         # The run command is the simulator's parent.
         run=$(cut -d' ' -f4 "/proc/$SIM/stat")
         if [ "$how" = ctrl-c ]; then
@@ -93,19 +107,32 @@ in_terminal() {
     report $r "$name"
 }
 
-# Started by a script (no terminal): $2 is what is done to it once it runs.
+# Started by a script (no terminal): $2 is what is done to it once it runs, or how it is
+# started before a SIGTERM stops it.
 from_script() {
     name=$1
     how=$2
     tree="$WORK/$how"
     mkdir -p "$tree"
     # As a script's background job: SIGINT ignored from the start.
-    (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-$how" 2>&1) &
+    case $how in
+    link)
+        # From another directory through a link; the relative tree is taken from that directory.
+        ln -s "$TOP/scripts/run-sim.sh" "$WORK/run-sim.sh"
+        (cd "$WORK" && trap '' INT && RUN_DIR=$how exec sh ./run-sim.sh > "$WORK/out-$how" 2>&1) &
+        ;;
+    variable-set)
+        (trap '' INT; STATIONPANEL_RUN_SIM=1 RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-$how" 2>&1) &
+        ;;
+    *)
+        (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-$how" 2>&1) &
+        ;;
+    esac
     run=$!
     REASON="did not start (see $WORK/out-$how)"
-    if wait_ready "$tree"; then
+    if wait_ready "$tree" "$run"; then
         case $how in
-        sigterm) kill -TERM "$run" ;;
+        sigterm | link | variable-set) kill -TERM "$run" ;;
         sigint) kill -INT "$run" ;;
         kill-sim) kill -KILL "$SIM" ;;
         kill-panel) kill -KILL "$PANEL" ;;
@@ -119,11 +146,93 @@ from_script() {
     report $r "$name"
 }
 
+# A second start on a tree in use is refused, naming the run that holds it; the first run still
+# takes commands and stops clean.
+second_start() {
+    tree="$WORK/busy"
+    mkdir -p "$tree"
+    (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-busy" 2>&1) &
+    run=$!
+    REASON="did not start (see $WORK/out-busy)"
+    r=1
+    if wait_ready "$tree" "$run"; then
+        RUN_DIR="$tree" sh scripts/run-sim.sh > "$WORK/out-second" 2>&1 &
+        second=$!
+        if ! ends_within "$second" 600; then
+            REASON="the second start went on"
+            kill -TERM "$second"
+        elif ! grep -q "in use by the run command with process id $run" "$WORK/out-second"; then
+            REASON="the refusal does not name the first run (see $WORK/out-second)"
+        elif ! [ -p "$tree/sim.ctl" ]; then
+            REASON="the command FIFO is gone"
+        else
+            timeout 5 sh -c "echo 'ac 1 alarm 0 0 1' > '$tree/sim.ctl'"
+            n=0
+            while ! grep -q '^ac 1 alarm 0 0 1  ok' "$tree/sim.log" && [ $n -lt 100 ]; do
+                sleep 0.1
+                n=$((n + 1))
+            done
+            if grep -q '^ac 1 alarm 0 0 1  ok' "$tree/sim.log"; then
+                kill -TERM "$run"
+                check_clean "$tree" "$PANEL" "$SIM" "$run"
+                r=$?
+            else
+                REASON="the first run's simulator did not take a command"
+            fi
+        fi
+        wait "$second" 2>/dev/null
+    fi
+    kill -TERM "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    report $r "a second start on a tree in use is refused; the first goes on"
+}
+
+# Without a display, a VNC port something already listens on stops the command before it starts
+# anything.
+busy_port() {
+    tree="$WORK/vnc"
+    mkdir -p "$tree"
+    perl -MIO::Socket::INET -e '$s = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1",
+        LocalPort => 0) or die "listen: $!"; open(F, ">", "$ARGV[0].part") or die; print F $s->sockport;
+        close F; rename("$ARGV[0].part", $ARGV[0]); sleep 300' "$WORK/port" &
+    listener=$!
+    n=0
+    while ! [ -s "$WORK/port" ] && [ $n -lt 100 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    port=$(cat "$WORK/port" 2>/dev/null)
+    r=1
+    REASON="no port to occupy"
+    if [ -n "$port" ]; then
+        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc" 2>&1) &
+        run=$!
+        if ! ends_within "$run" 600; then
+            REASON="it went on with the port taken"
+            kill -TERM "$run"
+        elif ! grep -q "port $port is already in use" "$WORK/out-vnc"; then
+            REASON="it did not say the port is taken (see $WORK/out-vnc)"
+        else
+            check_clean "$tree" "$run"
+            r=$?
+        fi
+        wait "$run" 2>/dev/null
+    fi
+    kill -TERM "$listener"
+    wait "$listener" 2>/dev/null
+    report $r "a VNC port in use stops the command before it starts anything"
+}
+
 in_terminal "Ctrl-C in a terminal" ctrl-c
 in_terminal "terminal closed (hang-up)" hangup
 from_script "SIGTERM to the run command" sigterm
 from_script "SIGINT from a script that started it with SIGINT ignored" sigint
 from_script "simulator killed outright: the panel stops too" kill-sim
 from_script "panel killed outright: the simulator stops too" kill-panel
+from_script "run through a link from another directory, RUN_DIR taken from there" link
+from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
+second_start
+busy_port
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -7,8 +7,9 @@
 // The board's own character devices (GPIO, buzzer PWM, backlight, watchdog) are reached only
 // through this, by their plain board paths ("/dev/gpio"). The plain backend makes the system
 // calls: a board build on the plain paths, a host build only under STATIONPANEL_ROOT and never
-// on a real device node. A test puts an in-memory stand-in, since the GPIO read protocol and
-// the PWM ioctl cannot be played by a plain file.
+// on a real device node. On a host, plain files for "/dev/gpio" and "/dev/pwm" under the root
+// play the GPIO read and ioctl protocol (one byte per pin, the level) and the PWM ioctl (the
+// sounding frequency as text, 0 while silent). A test puts an in-memory stand-in instead.
 class HardwareBackend {
 public:
     virtual ~HardwareBackend() {}
