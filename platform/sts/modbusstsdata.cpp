@@ -78,8 +78,8 @@ ModbusSTSData::Module* ModbusSTSData::find(int module)
     return nullptr;
 }
 
-// A switch between grid and load at 230 V / 50 Hz carrying about 10 kW, two meters that agree
-// with it, and eight monitors that see healthy insulation.
+// A switch between grid and load at 230 V / 50 Hz carrying about 10 kW and eight monitors that
+// see healthy insulation.
 void ModbusSTSData::seed()
 {
     Module& sw = *find(0);
@@ -121,21 +121,9 @@ void ModbusSTSData::seed()
     own.config[20] = 230.0f;
     own.config[21] = 50.0f;
 
-    // Meters report raw registers: 0x0302 gives volts x 0.1 and amperes x 0.01, power code 4
-    // gives watts; 40..42 line voltages, 43..45 currents, 49 total power.
-    const float meterI[2] = { 1510.0f, 1210.0f };
-    const float meterP[2] = { 10419.0f, 8326.0f };
-    for (int i = 0; i < 2; ++i) {
-        Module& m = *find(10 + i);
-        m.analog[35] = float(0x0302);
-        m.analog[36] = float(0x0400);
-        for (int k = 0; k < 3; ++k) {
-            m.analog[37 + k] = 2301.0f;
-            m.analog[40 + k] = 3985.0f;
-            m.analog[43 + k] = meterI[i];
-        }
-        m.analog[49] = meterP[i];
-    }
+    // No meter is fitted unless the equipment side reports one: both are silent and read 0.
+    find(10)->online = false;
+    find(11)->online = false;
 
     // Monitors: bus voltage, resistances to ground in kilohms, no bus fault, normal mode.
     for (int i = 0; i < MONITORS; ++i) {

@@ -11,7 +11,8 @@
 
 // Stand-in for the maker's switch-device library: the static transfer switch (modules 0 and 1),
 // the grid and load meters (10, 11) and the insulation monitors of the strings (20..27), held in
-// memory with plausible values. No serial line is opened. A setting is pending for one short bus
+// memory with plausible values; the meters are silent (offline, all 0) until the equipment side
+// reports them. No serial line is opened. A setting is pending for one short bus
 // round trip (or the time-out when the module is offline) and completes when any call comes
 // after that, so no thread is needed and a stepped clock drives it in tests.
 class ModbusSTSData : public DeviceData {

@@ -82,16 +82,29 @@ TEST(ModbusSTSData, ServesPlausibleValuesOnceOpen)
         { "no fault", float(o.sts.getStatus(1, 13)), 0, 0 },
         { "over-voltage threshold", config(o.sts, 0, 44), 1.10f, 1e-5f },
         { "under-frequency threshold", config(o.sts, 0, 47), -1.50f, 1e-5f },
-        { "grid meter online", float(o.sts.getStatus(10, 0)), 1, 0 },
-        { "grid meter code", analog(o.sts, 10, 35), 0x0302, 0 },
-        { "grid meter line voltage raw", analog(o.sts, 10, 40), 3985, 0 },
-        { "load meter power raw", analog(o.sts, 11, 49), 8326, 0 },
+        { "no grid meter", float(o.sts.getStatus(10, 0)), 0, 0 },
+        { "no load meter", float(o.sts.getStatus(11, 0)), 0, 0 },
         { "monitor 8 online", float(o.sts.getStatus(27, 0)), 1, 0 },
         { "monitor 1 positive resistance", analog(o.sts, 20, 4), 5000, 0 },
         { "monitor 1 bus fault", analog(o.sts, 20, 6), 0, 0 },
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.got, c.want, c.tol) << c.name;
+}
+
+// No meter is fitted until the equipment side reports one: every value of both reads 0, so the
+// pages show no readings of a meter that is not there.
+TEST(ModbusSTSData, MetersReadZeroUntilTheEquipmentReportsOne)
+{
+    Opened o;
+    for (int meter : { 10, 11 })
+        for (int i = 0; i < ModbusSTSData::POINTS; ++i)
+            ASSERT_EQ(analog(o.sts, meter, i), 0.0f) << "meter " << meter << " value " << i;
+    ASSERT_EQ(o.sts.setOnline(10, true), 0);
+    ASSERT_EQ(o.sts.setAnalog(10, 40, 3985.0f), 0);
+    EXPECT_EQ(o.sts.getStatus(10, 0), 1);
+    EXPECT_EQ(analog(o.sts, 10, 40), 3985.0f);
+    EXPECT_EQ(o.sts.getStatus(11, 0), 0);
 }
 
 TEST(ModbusSTSData, UnknownModulesAndPointsAnswerNegativeAndZeroTheOutput)

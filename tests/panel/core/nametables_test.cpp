@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
+#include <string.h>
 
 namespace {
 const char* kAcMap =
@@ -109,6 +111,35 @@ TEST(NameTables, SampleFilesOfTheTemplateFillTheTables)
         EXPECT_EQ(loadInterfaceFile(english, 5, 1, 2), 62) << english;
         EXPECT_STRNE(uiDataInfo[111].name, "") << english;
         EXPECT_STRNE(uiBmsDataInfo[9].name, "") << english;
+    }
+}
+
+// The operation log names a parameter by its configuration name: within one device no two
+// parameters of the template share a name.
+TEST(NameTables, ConfigurationNamesOfTheTemplateAreUnique)
+{
+    RuntimeTree tree(true);
+    struct Table {
+        const char* device;
+        const char (*names)[CONFIG_WIDTH];
+        int rows;
+    };
+    const Table tables[] = { { "AC/DC", text_dcac_config, DCAC_CONFIG_ROWS },
+        { "DC/DC", text_dcdc_config, DCDC_CONFIG_ROWS }, { "switch", text_sts_config, STS_CONFIG_ROWS } };
+    for (bool english : { false, true }) {
+        clearNameTables();
+        loadDeviceNames(english);
+        for (const Table& t : tables) {
+            std::map<std::string, int> first;
+            for (int i = 0; i < t.rows; ++i) {
+                const std::string name(t.names[i], strnlen(t.names[i], CONFIG_WIDTH));
+                if (name.empty())
+                    continue;
+                const auto seen = first.emplace(name, i);
+                EXPECT_TRUE(seen.second) << t.device << (english ? " English" : "") << ": \"" << name
+                                         << "\" names " << seen.first->second << " and " << i;
+            }
+        }
     }
 }
 

@@ -83,6 +83,24 @@ struct Energy {
         return TimeSeam::monotonicMs() - before;
     }
 
+    // Both meters fitted and reporting raw registers (codes 0x0302 and 0x0400: volts x 0.1,
+    // amperes x 0.01, watts): 398.5 V, 15.1 A and 10.419 kW at the grid, 12.1 A and 8.326 kW at
+    // the load.
+    void fitMeters()
+    {
+        const float current[2] = { 1510.0f, 1210.0f }, power[2] = { 10419.0f, 8326.0f };
+        for (int i = 0; i < 2; ++i) {
+            sts.setOnline(10 + i, true);
+            sts.setAnalog(10 + i, 35, float(0x0302));
+            sts.setAnalog(10 + i, 36, float(0x0400));
+            for (int k = 0; k < 3; ++k) {
+                sts.setAnalog(10 + i, 40 + k, 3985.0f);
+                sts.setAnalog(10 + i, 43 + k, current[i]);
+            }
+            sts.setAnalog(10 + i, 49, power[i]);
+        }
+    }
+
     // Writes of a fake device to one module and index, in order.
     static std::vector<float> writesTo(const FakeDevice& d, int module, int index)
     {

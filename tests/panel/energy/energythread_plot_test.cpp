@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(EnergyThread, MeterScaling, ::testing::ValuesIn(kMeters
 TEST(EnergyThread, ReadsBothMetersFromTheSwitchDevice)
 {
     Energy e;
+    e.fitMeters();
     e.sts.setAnalog(11, 78, 7.5f);
     e.t.dealwithDb();
-    // The stand-in's meters: 398.5 V, 15.1 A and 10.419 kW at the grid, 12.1 A and 8.326 kW at the load.
     EXPECT_FLOAT_EQ(e.t.meterValues[0][100], 398.5f);
     EXPECT_FLOAT_EQ(e.t.meterValues[0][105], 15.1f);
     EXPECT_FLOAT_EQ(e.t.meterValues[0][106], 10.419f);
@@ -91,6 +91,7 @@ TEST_P(GridAndLoad, ComeFromTheSourceTheCabinetHas)
     Energy e({ { 21, c.noSwitch } });
     e.sts.setAnalog(0, 21, 11.0f);
     e.sts.setAnalog(0, 48, 12.0f);
+    e.fitMeters();
     e.ac.config[{ 0, 109 }] = c.wiring;
     e.ac.analog[{ 11, 78 }] = 30.0f;
     e.ac.analog[{ 0, 53 }] = -4.0f;
@@ -139,6 +140,7 @@ TEST(EnergyThread, BranchValuesVoltageDifferenceAndFullFlag)
 TEST(EnergyThread, StoppedSystemStillRefreshesPlotData)
 {
     Energy e({ { 21, 0 } });
+    e.fitMeters();
     e.sts.setAnalog(0, 21, 21.0f);
     EXPECT_EQ(e.pass(), 1000);
     EXPECT_EQ(plot_data[2], 21.0f);

@@ -223,6 +223,7 @@ TEST(EnergyThread, NiliuGrowsThePcsWithThePvAtItsLimit)
 TEST(EnergyThread, PeakShavingPassRunsScheduleRegulatorAndHold)
 {
     Energy e({ { 42, 1 }, { 43, 5 }, { 44, 1 } });
+    e.fitMeters();
     e.running(true);
     e.ac.status[{ 0, 55 }] = 1;
     e.ac.status[{ 0, 53 }] = 1;

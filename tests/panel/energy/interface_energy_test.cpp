@@ -9,6 +9,7 @@
 #include "modbusstsdata.h"
 #include "modbustcpdevice.h"
 #include "monitorset.h"
+#include "paintrecorder.h"
 #include "rtuline.h"
 #include "runtimetree.h"
 
@@ -98,6 +99,31 @@ TEST(interface_Energy, StartsTheThreadOnceWithTheConvertersAntiBackflowAndTheMon
     set[42].value = 0;
     readmonitorset();
     EXPECT_EQ(set[42].value, 1);   // saved
+}
+
+// With no meter fitted the switch device reports none, and the options tab shows zeros for both
+// meters, not readings of a meter that is not there.
+TEST(interface_Energy, MeterValuesShowZeroWithNoMeterFitted)
+{
+    RuntimeTree tree{ true };
+    ModbusSTSData sts(1, "/dev/ttySAC2", "19200,n,8,1", 800, 0);
+    sts.open();
+    interface_Energy page;
+    page.setDeviceData(nullptr, nullptr, &sts, nullptr, nullptr);
+    page.change_sub_interface(5);
+    EnergyThread* t = page.findChild<EnergyThread*>();
+    ASSERT_NE(t, nullptr);
+    t->dealwithDb();
+    QComboBox* kind = page.findChild<QComboBox*>("comboBox_DB");
+    const char* const zeros[7] = { "0.000", "0.000", "0.000", "0.0000", "0.0000", "0.0000", "0.000000" };
+    for (int meter : { 0, 1 }) {
+        kind->setCurrentIndex(meter);
+        emit kind->activated(meter);
+        PaintRecorder shown;
+        shown.record(page.findChild<QWidget*>("tab_5"));
+        for (int r = 0; r < 7; ++r)
+            EXPECT_EQ(shown.textAt(250, 130 + 35 * r), zeros[r]) << "meter " << meter << " row " << r;
+    }
 }
 
 TEST(interface_Energy, AShortOptionRecordEnablesNoMonitor)

@@ -13,8 +13,11 @@
 #include <QLineEdit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -272,6 +275,63 @@ TEST(Tab_set_ac, ReactiveModeChoiceSetsTheBasicPage)
     EXPECT_TRUE(p.ac.wrote(0, 94, 1));
     EXPECT_TRUE(p.w<QLineEdit>("lineEdit_20")->isEnabled());
     EXPECT_FALSE(p.w<QLineEdit>("lineEdit_29")->isEnabled());
+}
+
+// The operation log names what a protection field writes by the name file's name of that
+// configuration index; the name carries the number of the certification row whose caption the
+// field stands under ("电压保护参数5" for the row captioned by row 5), in both languages and with
+// every grid code's captions.
+TEST(Tab_set_ac, ProtectionFieldsWriteTheParameterNamedAfterTheirCaptionsRow)
+{
+    struct Row {
+        const char* label;
+        const char* field;
+        bool voltage;
+    };
+    const Row rows[] = { { "label_122", "lineEdit_56", true }, { "label_125", "lineEdit_57", true },
+        { "label_127", "lineEdit_58", true }, { "label_129", "lineEdit_59", true }, { "label_131", "lineEdit_60", true },
+        { "label_133", "lineEdit_61", true }, { "label_135", "lineEdit_62", true }, { "label_137", "lineEdit_63", true },
+        { "label_139", "lineEdit_64", true }, { "label_141", "lineEdit_65", true }, { "label_421", "lineEdit_175", true },
+        { "label_142", "lineEdit_66", false }, { "label_143", "lineEdit_67", false }, { "label_147", "lineEdit_68", false },
+        { "label_149", "lineEdit_69", false }, { "label_151", "lineEdit_70", false }, { "label_153", "lineEdit_71", false },
+        { "label_155", "lineEdit_72", false }, { "label_157", "lineEdit_73", false } };
+    for (bool english : { false, true }) {
+        for (int code = 0; code < 4; ++code) {
+            SCOPED_TRACE(std::string(kSection[code]) + (english ? " English" : ""));
+            SettingsPage p;
+            for (const char* file : { "conf/map.pdu", "conf/map_english.pdu", "bin/pcs_interface.pdu",
+                     "bin/pcs_interface_english.pdu" }) {
+                std::ifstream in(RuntimeTree::templateDir() + "/" + file, std::ios::binary);
+                ASSERT_TRUE(in) << file;
+                p.tree.writeFile(file, std::string(std::istreambuf_iterator<char>(in), {}));
+            }
+            set[53].value = code;
+            clearNameTables();
+            loadDeviceNames(english);
+            ASSERT_GT(loadGridCodeRows(english, code), 18);
+            p.attach();
+            for (const Row& row : rows) {
+                const QString caption = p.w<QLabel>(row.label)->text();
+                if (caption == "NULL")
+                    continue;   // the row is hidden
+                std::vector<int> captioned;
+                for (int r = 0; r < 62; ++r)
+                    if (QString::fromUtf8(uiRzData[r].name) == caption)
+                        captioned.push_back(r);
+                ASSERT_EQ(captioned.size(), 1u) << row.label << " \"" << caption.toStdString() << "\"";
+                const UiRzData& d = uiRzData[captioned[0]];
+                p.clearWrites();
+                p.entry(("on_" + std::string(row.field) + "_selectionChanged").c_str(),
+                    QByteArray::number((d.minValue + d.maxValue) / 2).constData());
+                ASSERT_FALSE(p.ac.writes.empty()) << row.field;
+                const int index = p.ac.writes[0].index;
+                const char* kind = english ? (row.voltage ? "Voltage protection " : "Frequency protection ")
+                                           : (row.voltage ? "电压保护参数" : "频率保护参数");
+                EXPECT_EQ(std::string(text_dcac_config[index]), kind + std::to_string(captioned[0]))
+                    << row.field << " under \"" << caption.toStdString() << "\" writes " << index;
+            }
+        }
+    }
 }
 
 } // namespace
