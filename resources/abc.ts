@@ -1397,7 +1397,8 @@
     </message>
     <message>
         <source>配置中..</source>
-        <translation>Applying settings...</translation>
+        <translation>Applying
+settings...</translation>
     </message>
     <message>
         <source>以下选项未选择，未下发：</source>

@@ -72,10 +72,12 @@ struct ExportJob {
     pthread_mutex_t* snapshotLock;
 };
 
+// The stick's marker is the directory the system makes when it mounts one; a plain file there
+// is not a stick.
 bool stickPresent()
 {
     struct stat st;
-    return stat(SysPath::resolve("/dev/udisk").c_str(), &st) == 0;
+    return stat(SysPath::resolve("/dev/udisk").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string onStick(const char* name)

@@ -23,6 +23,8 @@ Form::Form(QWidget* parent)
     ui->interface_sysset->loadtab_delay();
 
     connect(ui->interface_loginin, &interface_login::user_changed, this, &Form::user_changed);
+    connect(ui->interface_loginin, &interface_login::user_changed, ui->interface_sysset,
+        &interface_SysSet::user_changed);
     connect(ui->interface_sysset, &interface_SysSet::sendcommond, this, &Form::sendcommond);
     connect(ui->interface_switch, &interface_Switch::sendcommond, this, &Form::sendcommond);
     connect(ui->interface_ctrmod, &interface_CtrMod::sendcommond, this, &Form::sendcommond);

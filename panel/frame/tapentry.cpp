@@ -1,5 +1,7 @@
 #include "tapentry.h"
 
+#include "touchguard.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -30,6 +32,8 @@ void TapEntry::watch(QLineEdit* edit)
         return;
     edit->setProperty(kWatched, true);
     edit->installEventFilter(new TapEntry(edit));
+    // The keypad this entry opens must know where the tap that opened it went down.
+    TouchGuard::watchPresses();
 }
 
 bool TapEntry::eventFilter(QObject* watched, QEvent* event)

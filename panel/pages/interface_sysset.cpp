@@ -183,6 +183,12 @@ void interface_SysSet::_change_sub_interface(int p)
         m_tab->setCurrentIndex(tab);
 }
 
+void interface_SysSet::user_changed(int)
+{
+    if (m_tab)
+        m_tab->dropMachTypeChoices();
+}
+
 void interface_SysSet::freshme()
 {
     if (!m_tab)

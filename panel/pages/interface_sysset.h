@@ -40,6 +40,8 @@ signals:
 public slots:
     // Page p (1-based) of the current sub-page.
     void _change_sub_interface(int p);
+    // A login or logout: what the last user chose and did not apply is not the new user's.
+    void user_changed(int level);
 
 private:
     Tab_set* m_tab = nullptr;

@@ -301,13 +301,19 @@ void Tab_set::mpaintEvent()
     clearEntrySelections();
     if (tabIsBuilt(currentIndex()))
         currentWidget()->setEnabled(true);
+    // Unapplied machine-type choices belong to the level they were made at.
+    if (machTypeDirty != 0 && machTypeLevel != keyword_right)
+        dropMachTypeChoices();
     const BuiltSubPage* built = builtSubPage(firstIndex);
     if (firstIndex == 1) {
-        // Unapplied machine-type choices stay on screen.
+        // They stay on screen until applied; the level rule of the page holds either way.
         if (machTypeDirty == 0 && built && built->fresh)
             (this->*built->fresh)(subIndex);
+        else
+            machTypeAccess();
     } else if (firstIndex >= 0 && firstIndex <= 8) {
         machTypeDirty = 0;
+        machTypeWordPending = false;
         if (built && built->fresh)
             (this->*built->fresh)(subIndex);
     }

@@ -47,6 +47,8 @@ public:
     void setsubindex(int i);
     // The refresh of the page shown; once a second from the container.
     void mpaintEvent();
+    // Another user has logged in: machine-type choices not yet applied were theirs, not this one's.
+    void dropMachTypeChoices();
 
     // Writes to module 0 of a device; the tip code reports the result.
     void setAc(int index, float v);
@@ -500,6 +502,13 @@ private:
     bool needsPowerCycle();
     void tipSucceeded();
     void writeDcInType(int branch, int type, bool leadAcidDefaults);
+    // Machine-type page: notes a pending choice, with the level it was made at; the level rule
+    // of the page, which holds whether or not choices are pending.
+    void noteMachTypeChoice();
+    void machTypeAccess();
+    // A device value to show as a combo row: -1 (no row) when it cannot be read.
+    float rowValue(DeviceData* device, int module, int index) const;
+    float dcInTypeRow(int branch) const;
     void allSelectModule();
     void sinleSelectModule();
     QCheckBox* moduleBox(int number) const;
@@ -523,6 +532,12 @@ private:
     void acDebugWord(int index);
     void dcDebugWord(int k);
     void calibrate(DeviceData* device, int module, int config, int analog, float typed, bool sts);
+
+    // The user level the pending machine-type choices were made at, and the control word
+    // (set[25]) as it was before the control-word entry changed it, if it did.
+    int machTypeLevel = 0;
+    bool machTypeWordPending = false;
+    int machTypeWordBefore = 0;
 
     Ui::tab_set* ui = nullptr;
     modbus::ModbusrtuDevice* rtuDev = nullptr;

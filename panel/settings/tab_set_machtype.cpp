@@ -41,44 +41,61 @@ const int kUserLevelFull = 4;
 const int kUserLevelManager = 3;
 }
 
-void Tab_set::fresh_machtype(int)
+void Tab_set::machTypeAccess()
 {
     const int level = keyword_right;
     if (level < kUserLevelManager) {
         ui->tab_17->setEnabled(false);
-    } else {
-        ui->tab_17->setEnabled(true);
-        const bool full = level >= kUserLevelFull;
-        for (QWidget* w : { static_cast<QWidget*>(ui->label_262), static_cast<QWidget*>(ui->comboBox_33),
-                 static_cast<QWidget*>(ui->label_263), static_cast<QWidget*>(ui->comboBox_34),
-                 static_cast<QWidget*>(ui->label_312), static_cast<QWidget*>(ui->comboBox_40),
-                 static_cast<QWidget*>(ui->label_313), static_cast<QWidget*>(ui->comboBox_41),
-                 static_cast<QWidget*>(ui->label_314), static_cast<QWidget*>(ui->comboBox_42),
-                 static_cast<QWidget*>(ui->label_315), static_cast<QWidget*>(ui->comboBox_43),
-                 static_cast<QWidget*>(ui->label_316), static_cast<QWidget*>(ui->comboBox_44),
-                 static_cast<QWidget*>(ui->label_317), static_cast<QWidget*>(ui->comboBox_45),
-                 static_cast<QWidget*>(ui->label_318), static_cast<QWidget*>(ui->comboBox_46),
-                 static_cast<QWidget*>(ui->label_264), static_cast<QWidget*>(ui->comboBox_35),
-                 static_cast<QWidget*>(ui->label_81), static_cast<QWidget*>(ui->comboBox_38),
-                 static_cast<QWidget*>(ui->label_302), static_cast<QWidget*>(ui->comboBox_39) })
-            w->setEnabled(full);
-        if (full) {
-            ui->label_303->setEnabled(true);
-            ui->lineEdit_3->setEnabled(true);
-        }
+        return;
     }
+    ui->tab_17->setEnabled(true);
+    const bool full = level >= kUserLevelFull;
+    for (QWidget* w : { static_cast<QWidget*>(ui->label_262), static_cast<QWidget*>(ui->comboBox_33),
+             static_cast<QWidget*>(ui->label_263), static_cast<QWidget*>(ui->comboBox_34),
+             static_cast<QWidget*>(ui->label_312), static_cast<QWidget*>(ui->comboBox_40),
+             static_cast<QWidget*>(ui->label_313), static_cast<QWidget*>(ui->comboBox_41),
+             static_cast<QWidget*>(ui->label_314), static_cast<QWidget*>(ui->comboBox_42),
+             static_cast<QWidget*>(ui->label_315), static_cast<QWidget*>(ui->comboBox_43),
+             static_cast<QWidget*>(ui->label_316), static_cast<QWidget*>(ui->comboBox_44),
+             static_cast<QWidget*>(ui->label_317), static_cast<QWidget*>(ui->comboBox_45),
+             static_cast<QWidget*>(ui->label_318), static_cast<QWidget*>(ui->comboBox_46),
+             static_cast<QWidget*>(ui->label_264), static_cast<QWidget*>(ui->comboBox_35),
+             static_cast<QWidget*>(ui->label_81), static_cast<QWidget*>(ui->comboBox_38),
+             static_cast<QWidget*>(ui->label_302), static_cast<QWidget*>(ui->comboBox_39) })
+        w->setEnabled(full);
+    if (full) {
+        ui->label_303->setEnabled(true);
+        ui->lineEdit_3->setEnabled(true);
+    }
+}
 
-    ui->comboBox_33->setCurrentIndex(int(acConfig(156)));
+float Tab_set::rowValue(DeviceData* device, int module, int index) const
+{
+    float v;
+    return readConfig(device, module, index, &v) ? v : -1.0f;
+}
+
+float Tab_set::dcInTypeRow(int branch) const
+{
+    return set[24].value == 1 ? rowValue(acView, branch, 104) : rowValue(dcView, branch, 35);
+}
+
+void Tab_set::fresh_machtype(int)
+{
+    machTypeAccess();
+    // A value that cannot be read shows no row, so that the apply names it instead of sending row 0.
+    ui->comboBox_33->setCurrentIndex(int(rowValue(acView, 0, 156)));
     MACH_TYPE[kMachType] = ui->comboBox_33->currentIndex();
     showDcInType();
-    showRow(ui->comboBox_34, float(dcInTypeOf(1001)));
-    showRow(ui->comboBox_35, acConfig(109));
-    showRow(ui->comboBox_36, configOf(stsView, 0, 43));
-    showRow(ui->comboBox_50, acConfig(79));
-    showRow(ui->comboBox_37, acConfig(99) - 1);
-    showRow(ui->comboBox_38, acConfig(72));
-    showRow(ui->comboBox_39, acConfig(110));
-    ui->lineEdit_3->setText(QString::number(acConfig(126), 'f', 0));
+    showRow(ui->comboBox_34, dcInTypeRow(1001));
+    showRow(ui->comboBox_35, rowValue(acView, 0, 109));
+    showRow(ui->comboBox_36, rowValue(stsView, 0, 43));
+    showRow(ui->comboBox_50, rowValue(acView, 0, 79));
+    showRow(ui->comboBox_37, rowValue(acView, 0, 99) - 1);
+    showRow(ui->comboBox_38, rowValue(acView, 0, 72));
+    showRow(ui->comboBox_39, rowValue(acView, 0, 110));
+    float word;
+    ui->lineEdit_3->setText(readConfig(acView, 0, 126, &word) ? QString::number(word, 'f', 0) : QString());
     showRow(ui->comboBox_51, float(set[53].value));
 }
 
@@ -113,7 +130,7 @@ void Tab_set::showDcInType()
         captions[i]->setVisible(shown);
         boxes[i]->setVisible(shown);
         if (shown)
-            showRow(boxes[i], float(dcInTypeOf(1002 + i)));
+            showRow(boxes[i], dcInTypeRow(1002 + i));
     }
 }
 
@@ -162,80 +179,98 @@ void Tab_set::writeDcInType(int branch, int type, bool leadAcidDefaults)
         setParmToDefault(branch == 0 ? 1001 : branch);
 }
 
+void Tab_set::noteMachTypeChoice()
+{
+    // The level of the first choice: if the level changes before they are applied, the next
+    // refresh drops them all.
+    if (machTypeDirty == 0)
+        machTypeLevel = keyword_right;
+    machTypeDirty = 1;
+}
+
+void Tab_set::dropMachTypeChoices()
+{
+    // The control-word entry sets set[25] at once; an unapplied word must not reach the next apply.
+    if (machTypeWordPending)
+        set[25].value = machTypeWordBefore;
+    machTypeWordPending = false;
+    machTypeDirty = 0;
+}
+
 void Tab_set::on_comboBox_33_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kMachType] = codeOfRow(row);
     showDcInType();
 }
 
 void Tab_set::on_comboBox_34_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kDcInType] = row;
 }
 
 void Tab_set::on_comboBox_35_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kInverterType] = row;
 }
 
 void Tab_set::on_comboBox_36_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kRatedFreq] = row;
 }
 
 void Tab_set::on_comboBox_37_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kRackId] = row;
 }
 
 void Tab_set::on_comboBox_38_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kWorkMode] = row;
 }
 
 void Tab_set::on_comboBox_39_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kSoftStart] = row;
 }
 
 void Tab_set::on_comboBox_50_activated(int row)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     MACH_TYPE[kRatedVolt] = row;
 }
 
 // The apply reads the rows of inputs 2 to 4 itself.
 void Tab_set::on_comboBox_40_activated(int)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     printf("ddddddddddddd\n");
 }
 
 void Tab_set::on_comboBox_41_activated(int)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
 }
 
 void Tab_set::on_comboBox_42_activated(int)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
 }
 
 void Tab_set::on_comboBox_51_activated(int)
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
 }
 
 void Tab_set::on_lineEdit_3_selectionChanged()
 {
-    machTypeDirty = 1;
+    noteMachTypeChoice();
     entryStarted();
     KeyPad pad(this);
     if (pad.exec() != 1)
@@ -246,6 +281,10 @@ void Tab_set::on_lineEdit_3_selectionChanged()
         return;
     MACH_TYPE[kCtrlWord3] = v;
     ui->lineEdit_3->setText(QString::number(v));
+    if (!machTypeWordPending) {
+        machTypeWordPending = true;
+        machTypeWordBefore = set[25].value;
+    }
     set[25].value = v;
 }
 
@@ -363,6 +402,7 @@ void Tab_set::on_pushButton_clicked()
     }
     reboot();
     machTypeDirty = 0;
+    machTypeWordPending = false;
     ui->pushButton->setEnabled(true);
     ui->pushButton->setText(tr("应用"));
 }

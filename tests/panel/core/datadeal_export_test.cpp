@@ -42,7 +42,7 @@ public:
 };
 
 // A data-handling object over fake devices in a fresh runtime tree; with a stick, the tree has
-// the mount point "udisk/" and the marker "dev/udisk".
+// the mount point "udisk/" and the marker directory "dev/udisk".
 struct Export {
     RuntimeTree tree;
     FaultyDevice ac, dc, sts, bms;
@@ -63,7 +63,7 @@ struct Export {
         downNum = 0;
         memset(&currentRackInfo, 0, sizeof currentRackInfo);
         if (stick)
-            tree.writeFile("dev/udisk", "");
+            mkdir(tree.path("dev/udisk").c_str(), 0755);
         d = new DATADEAL;
         d->setDeviceData(&ac, &dc, &sts, &bms, nullptr, nullptr, set);
         d->setModuleState(dcacstate, dcdcstate);
@@ -182,29 +182,37 @@ const int SLOT = 13232;
 
 TEST(DatadealExport, WithoutAStickEveryRequestShowsTheTipOnly)
 {
-    Export t(false);
-    QLabel tip;
-    tipslabel = &tip;
-    for (int code : { 6, 7, 8, 9, 10, 11, 12, 13, 99 }) {
-        t.d->dealwithcommond(code);
-        EXPECT_EQ(t.take(), (Reports{ { 0, 6 } })) << code;
-        EXPECT_EQ(tip.text(), QString::fromUtf8("请插入U盘"));
-        EXPECT_EQ(label_time_set, 1);
-    }
-    tipslabel = nullptr;
-    EXPECT_EQ(t.mdevLines(), 9);
-    EXPECT_EQ(isdownALLing, 0);
-    EXPECT_FALSE(t.tree.exists("bin/Logfiles"));
+    // A plain file where the marker directory goes is no stick either.
+    for (bool plainFile : { false, true }) {
+        SCOPED_TRACE(plainFile ? "plain file as marker" : "no marker");
+        Export t(false);
+        if (plainFile)
+            t.tree.writeFile("dev/udisk", "");
+        t.addAlarm();
+        QLabel tip;
+        tipslabel = &tip;
+        for (int code : { 6, 7, 8, 9, 10, 11, 12, 13, 99 }) {
+            t.d->dealwithcommond(code);
+            EXPECT_EQ(t.take(), (Reports{ { 0, 6 } })) << code;
+            EXPECT_EQ(tip.text(), QString::fromUtf8("请插入U盘"));
+            EXPECT_EQ(label_time_set, 1);
+        }
+        tipslabel = nullptr;
+        EXPECT_EQ(t.mdevLines(), 9);
+        EXPECT_EQ(isdownALLing, 0);
+        EXPECT_FALSE(t.tree.exists("bin/Logfiles"));
+        EXPECT_FALSE(t.tree.exists("udisk/history.log"));
 
-    // Restarting the snapshot timer needs no stick and asks for none.
-    set[10].value = 20;
-    t.d->dealwithcommond(5);
-    EXPECT_TRUE(t.take().empty());
-    EXPECT_EQ(t.mdevLines(), 9);
-    int snapshotTimers = 0;
-    for (QTimer* timer : t.d->findChildren<QTimer*>())
-        snapshotTimers += timer->isActive() && timer->interval() == 20 * 60000 ? 1 : 0;
-    EXPECT_EQ(snapshotTimers, 1);
+        // Restarting the snapshot timer needs no stick and asks for none.
+        set[10].value = 20;
+        t.d->dealwithcommond(5);
+        EXPECT_TRUE(t.take().empty());
+        EXPECT_EQ(t.mdevLines(), 9);
+        int snapshotTimers = 0;
+        for (QTimer* timer : t.d->findChildren<QTimer*>())
+            snapshotTimers += timer->isActive() && timer->interval() == 20 * 60000 ? 1 : 0;
+        EXPECT_EQ(snapshotTimers, 1);
+    }
 }
 
 TEST(DatadealExport, SingleCopiesReportAndCopyWhole)

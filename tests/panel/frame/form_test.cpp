@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "fakedevice.h"
 #include "globalvar.h"
 #include "interface4_1.h"
 #include "interface4_2.h"
@@ -13,11 +14,13 @@
 #include "interface_sysinf.h"
 #include "interface_sysset.h"
 #include "monitorset.h"
+#include "runtimetree.h"
 #include "tab_logout.h"
 #include "tab_set.h"
 #include "tabwidget.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
@@ -324,6 +327,33 @@ TEST_F(FormTest, SignalsRelayed)
     EXPECT_FALSE(ctrmod->findChild<QRadioButton*>("radioButton_3")->isEnabled());
     form->setCtrlDisable(4);
     EXPECT_TRUE(ctrmod->findChild<QRadioButton*>("radioButton_3")->isEnabled());
+}
+
+// Another user logs in at the same level: what the last one chose on the machine-type page and
+// did not apply is dropped, and the next refresh shows what the devices hold.
+TEST_F(FormTest, LoginDropsTheLastUsersUnappliedMachineType)
+{
+    RuntimeTree tree;
+    FakeDevice rtu, tcp, ac, dc, sts;
+    sts.config[{ 0, 43 }] = 0;
+    Tab_set* tab = form->findChild<Tab_set*>();
+    interface_login* login = form->findChild<interface_login*>("interface_loginin");
+    ASSERT_TRUE(tab && login);
+    tab->setDeviceViews(&rtu, &tcp, &ac, &dc, &sts);
+    keyword_right = 4;
+    sysset->change_sub_interface(1);
+    sysset->freshme();
+    QComboBox* frequency = tab->findChild<QComboBox*>("comboBox_36");
+    ASSERT_EQ(frequency->currentIndex(), 0);
+    frequency->setCurrentIndex(1);
+    QMetaObject::invokeMethod(tab, "on_comboBox_36_activated", Q_ARG(int, 1));
+    sysset->freshme();
+    ASSERT_EQ(frequency->currentIndex(), 1);
+
+    emit login->user_changed(4);
+    sysset->freshme();
+    EXPECT_EQ(frequency->currentIndex(), 0);
+    EXPECT_TRUE(sts.writes.empty());
 }
 
 TEST_F(FormTest, RecordWidgetsAndExportProgress)

@@ -72,15 +72,23 @@ TEST(KeyDialog, RenderingIsKeptAsArtifact)
     EXPECT_EQ(notDrawn(&d, { QString::fromUtf8("请输入SN序列号:"), QString::fromUtf8("SH2023"), QString::fromUtf8("确定") }), QStringList());
 }
 
-// The text pad opens over the entry too: a touch right after it shows presses no key.
+// The text pad opens over the entry too: a touch right after it shows, where the touch that
+// opened it went down, presses no key.
 TEST(KeyDialog, TouchesRightAfterItShowsPressNoKey)
 {
     TimeSeam::useFakeClock(true);
     KeyDialog d;
-    d.show();
     QPushButton* s = d.findChild<QPushButton*>("S");
-    auto touch = [s]() {
-        const QPoint c = s->rect().center();
+    const QPoint c = s->rect().center();
+    // Placed on the screen once, so that the key's place is known before the opening touch.
+    d.show();
+    d.hide();
+    QWidget opener;
+    QMouseEvent open(QEvent::MouseButtonPress, QPoint(), s->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(&opener, &open);
+    d.show();
+    auto touch = [s, c]() {
         QMouseEvent press(QEvent::MouseButtonPress, c, s->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, c, s->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(s, &press);

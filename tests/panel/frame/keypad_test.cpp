@@ -221,30 +221,35 @@ struct EntryUnderTheKeypad {
 
 }
 
-TEST(KeyPad, TouchesRightAfterItOpensPressNoKey)
+TEST(KeyPad, OnlyTheSecondTouchOfADoubleTapIsHeldBack)
 {
     struct Case {
         const char* name;
-        int secondTouchAfterMs;   // after the first tap, on the spot of the first
+        int touchAfterMs;   // after the pad opens
+        const char* key;    // "6" lies where the tap that opened the pad went down
         const char* typed;
     };
     const Case cases[] = {
-        { "double tap, 80 ms apart", 80, "" },
-        { "just inside the guard", TouchGuard::guardMs - 1, "" },
-        { "a tap once the pad has settled", TouchGuard::guardMs, "6" },
+        { "double tap, 80 ms apart", 80, "6", "" },
+        { "at the opening spot, 100 ms after", 100, "6", "" },
+        { "just inside the guard", TouchGuard::guardMs - 1, "6", "" },
+        { "a tap once the pad has settled", TouchGuard::guardMs, "6", "6" },
+        { "at the opening spot, 350 ms after", 350, "6", "6" },
+        { "a quick first key elsewhere, 100 ms after", 100, "1", "1" },
+        { "a key elsewhere, 350 ms after", 350, "1", "1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TimeSeam::useFakeClock(true);
         EntryUnderTheKeypad f;
         f.onOpen = [&f, &c](KeyPad* pad) {
-            // The second touch lands where the first did: on the pad's "6" key.
             const QPoint global = f.edit->mapToGlobal(f.tapPoint());
             QWidget* under = pad->childAt(pad->mapFromGlobal(global));
             EXPECT_TRUE(under && under->objectName() == "6");
-            if (under) {
-                TimeSeam::advanceMs(c.secondTouchAfterMs);
-                touchAt(under, under->mapFromGlobal(global));
+            QPushButton* key = pad->findChild<QPushButton*>(c.key);
+            if (key) {
+                TimeSeam::advanceMs(c.touchAfterMs);
+                touchAt(key, key == under ? key->mapFromGlobal(global) : key->rect().center());
             }
             pad->buttonClicked("cancel");
         };
@@ -257,33 +262,35 @@ TEST(KeyPad, TouchesRightAfterItOpensPressNoKey)
     }
 }
 
-TEST(KeyPad, KeysWaitForThePadToShowEachTime)
+TEST(KeyPad, KeysAtTheOpeningSpotWaitForThePadToShowEachTime)
 {
     TimeSeam::useFakeClock(true);
     KeyPad pad;
     QPushButton* seven = pad.findChild<QPushButton*>("7");
-    // Not shown yet: no key takes a touch, however long the pad has existed.
-    TimeSeam::advanceMs(5000);
-    touchAt(seven, seven->rect().center());
-    EXPECT_EQ(entryLine(pad), QString());
+    const QPoint spot = seven->rect().center();
+    // The touch that opens the pad goes down where the pad's "7" key comes up.
+    QWidget opener;
+    QMouseEvent open(QEvent::MouseButtonPress, QPoint(), seven->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(&opener, &open);
     pad.show();
-    touchAt(seven, seven->rect().center());
+    touchAt(seven, spot);
     EXPECT_EQ(entryLine(pad), QString());
     // A press held back is not completed by a release after the guard.
-    mouseAt(seven, QEvent::MouseButtonPress, seven->rect().center(), Qt::LeftButton, Qt::LeftButton);
+    mouseAt(seven, QEvent::MouseButtonPress, spot, Qt::LeftButton, Qt::LeftButton);
     TimeSeam::advanceMs(TouchGuard::guardMs);
-    mouseAt(seven, QEvent::MouseButtonRelease, seven->rect().center(), Qt::LeftButton, Qt::NoButton);
+    mouseAt(seven, QEvent::MouseButtonRelease, spot, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(entryLine(pad), QString());
-    touchAt(seven, seven->rect().center());
+    touchAt(seven, spot);
     EXPECT_EQ(entryLine(pad), QString("7"));
-    // Shown again later: the guard starts again.
+    // Shown again later, after a touch on the same spot: the guard starts again.
     pad.hide();
     TimeSeam::advanceMs(1000);
     pad.show();
-    touchAt(seven, seven->rect().center());
+    touchAt(seven, spot);
     EXPECT_EQ(entryLine(pad), QString("7"));
     TimeSeam::advanceMs(TouchGuard::guardMs);
-    touchAt(seven, seven->rect().center());
+    touchAt(seven, spot);
     EXPECT_EQ(entryLine(pad), QString("77"));
     TimeSeam::useFakeClock(false);
 }

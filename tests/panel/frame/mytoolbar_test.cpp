@@ -191,19 +191,25 @@ TEST(MyToolBar, LogoReadFromTheWorkingDirectory)
 
 TEST(MyToolBar, ScreenshotWithoutStickAsksForOne)
 {
-    RuntimeTree tree;
-    MyToolBar bar;
-    screenShotBtn->show();
-    screenShotExitBtn->show();
-    SeenBoxes seen;
-    BoxCloser closer(&seen);
-    bar.startScreenShot();
-    EXPECT_EQ(seen.count, 1);
-    EXPECT_EQ(seen.title, "Error");
-    EXPECT_EQ(seen.text, QString::fromUtf8("请插入U盘"));
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_FALSE(screenShotBtn->isHidden());
-    EXPECT_EQ(tree.commands(), "");
+    // A plain file where the marker directory goes is no stick either.
+    for (bool plainFile : { false, true }) {
+        SCOPED_TRACE(plainFile ? "plain file as marker" : "no marker");
+        RuntimeTree tree;
+        if (plainFile)
+            tree.writeFile("dev/udisk", "");
+        MyToolBar bar;
+        screenShotBtn->show();
+        screenShotExitBtn->show();
+        SeenBoxes seen;
+        BoxCloser closer(&seen);
+        bar.startScreenShot();
+        EXPECT_EQ(seen.count, 1);
+        EXPECT_EQ(seen.title, "Error");
+        EXPECT_EQ(seen.text, QString::fromUtf8("请插入U盘"));
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_FALSE(screenShotBtn->isHidden());
+        EXPECT_EQ(tree.commands(), "");
+    }
 }
 
 TEST(MyToolBar, ScreenshotCopiedToTheStick)

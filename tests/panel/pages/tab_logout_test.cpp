@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <cmath>
 #include <qcustomplot.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace recordtest;
@@ -369,7 +370,7 @@ TEST(Tab_Logout, ExportThroughTheDataThread)
     EXPECT_EQ(enabled(tab), "111111111");
     EXPECT_EQ(status(tab), kNoStick);
 
-    tree.writeFile("dev/udisk", "");
+    mkdir(tree.path("dev/udisk").c_str(), 0755);
     ChargerFault f = openAlarm(101, 3, 1);
     core->getAlarmRecordFile()->set(&f);
     core->getAlarmRecordFile()->write();

@@ -3,15 +3,20 @@
 #include "globalvar.h"
 #include "machtypecombo.h"
 #include "monitorset.h"
+#include "panelfonts.h"
 #include "racktable.h"
 #include "runtimetree.h"
 #include "settingspage.h"
 #include "settingstest.h"
+#include "widgettest.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTranslator>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -438,6 +443,151 @@ TEST(Tab_set_machtype, ApplyWritesNothingBelowLevelThree)
         EXPECT_TRUE(p.nothingWritten()) << level;
         EXPECT_EQ(set[22].value, 13) << level;
     }
+}
+
+// A top-level user picks 60 Hz and a control word without applying; then the level drops. The
+// page must come up read-only, showing what the devices hold, and the apply must write nothing.
+TEST(Tab_set_machtype, UnappliedChoicesDoNotOutliveTheLevelTheyWereMadeAt)
+{
+    struct Case {
+        int level;
+        bool otherSubPageBetween;
+    };
+    const Case cases[] = { { 1, false }, { 2, false }, { 1, true }, { 2, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.otherSubPageBetween ? " after another sub-page" : ""));
+        ApplyPage p;
+        p.sts.config[{ 0, 43 }] = 0;
+        p.ac.config[{ 0, 126 }] = 5;
+        keyword_right = 4;
+        p.attach();
+        p.show(1, 1);
+        p.w<QComboBox>("comboBox_36")->setCurrentIndex(1);
+        p.combo("on_comboBox_36_activated", 1);
+        p.entry("on_lineEdit_3_selectionChanged", "99");
+        ASSERT_EQ(set[25].value, 99);
+        p.tab.mpaintEvent();
+        ASSERT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), 1);
+
+        keyword_right = c.level;
+        if (c.otherSubPageBetween)
+            p.show(2, 2);
+        p.show(1, 1);
+        EXPECT_FALSE(p.w<QWidget>("tab_17")->isEnabled());
+        EXPECT_FALSE(p.w<QPushButton>("pushButton")->isEnabled());
+        EXPECT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), 0);
+        EXPECT_EQ(p.w<QLineEdit>("lineEdit_3")->text(), "5");
+        // The typed control word was never applied: the next apply must not send it.
+        EXPECT_EQ(set[25].value, 7);
+        Boxes boxes;
+        p.slot("on_pushButton_clicked");
+        EXPECT_TRUE(p.nothingWritten());
+        // Ticks later the page is still read-only and true.
+        p.tab.mpaintEvent();
+        EXPECT_FALSE(p.w<QWidget>("tab_17")->isEnabled());
+        EXPECT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), 0);
+    }
+}
+
+// A setting whose read fails shows blank, so the apply names it and writes nothing for it rather
+// than row 0.
+TEST(Tab_set_machtype, UnreadSettingShowsBlankAndIsNotWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ApplyPage&)> unread;
+        const char* box;
+        std::vector<std::string> notWritten;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "model", [](ApplyPage& p) { p.ac.config.erase({ 0, 156 }); }, "comboBox_33",
+            { "ac 0 156", "dc 0 53", "sts 0 58" }, "机型设置" },
+        { "inverter type", [](ApplyPage& p) { p.ac.config.erase({ 0, 109 }); }, "comboBox_35",
+            { "ac 0 109", "dc 0 22" }, "逆变器类型" },
+        { "rated frequency", [](ApplyPage& p) { p.sts.config.erase({ 0, 43 }); }, "comboBox_36",
+            { "ac 0 80", "sts 0 43" }, "额定频率等级" },
+        { "rated voltage", [](ApplyPage& p) { p.ac.config.erase({ 0, 79 }); }, "comboBox_50",
+            { "ac 0 79", "sts 0 59" }, "额定电压等级" },
+        { "working mode", [](ApplyPage& p) { p.ac.config.erase({ 0, 72 }); }, "comboBox_38",
+            { "ac 0 72", "dc 0 34", "sts 0 42" }, "工作模式" },
+        { "soft start", [](ApplyPage& p) { p.ac.config.erase({ 0, 110 }); }, "comboBox_39",
+            { "ac 0 110", "dc 0 23" }, "软启动方式" },
+        { "input 1 type", [](ApplyPage& p) { p.dc.config.erase({ 1001, 35 }); }, "comboBox_34",
+            { "dc 1001 35" }, "直流1接入类型" },
+        { "input 2 type", [](ApplyPage& p) { p.dc.config.erase({ 1002, 35 }); }, "comboBox_40",
+            { "dc 1002 35" }, "直流2接入类型" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplyPage p;
+        // Device values that would sit on row 0 if a failed read were taken for 0.
+        p.ac.config[{ 0, 109 }] = 1;
+        p.sts.config[{ 0, 43 }] = 1;
+        p.ac.config[{ 0, 79 }] = 1;
+        p.ac.config[{ 0, 72 }] = 1;
+        p.dc.config[{ 1002, 35 }] = 1;
+        set[21].value = 0;
+        c.unread(p);
+        p.attach();
+        p.show(1, 1);
+        EXPECT_EQ(p.w<QComboBox>(c.box)->QComboBox::currentIndex(), -1);
+        EXPECT_TRUE(p.w<QComboBox>(c.box)->currentText().isEmpty());
+        const QStringList boxes = p.apply();
+        for (const std::string& w : c.notWritten)
+            EXPECT_EQ(std::count(p.order.begin(), p.order.end(), w), 0) << w;
+        EXPECT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes.value(0), QString::fromUtf8("以下选项未选择，未下发：\n") + QString::fromUtf8(c.named));
+    }
+}
+
+// What a push button's caption needs beyond the room the button gives it, line by line; empty
+// when it fits.
+QString captionOverflow(QPushButton* b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    const QStringList lines = b->text().split('\n');
+    int wide = 0;
+    for (const QString& line : lines)
+        wide = qMax(wide, b->fontMetrics().horizontalAdvance(line));
+    const int high = lines.size() * b->fontMetrics().height();
+    if (wide <= room.width() && high <= room.height())
+        return QString();
+    return QString("\"%1\" needs %2 x %3 px, has %4 x %5")
+        .arg(b->text())
+        .arg(wide)
+        .arg(high)
+        .arg(room.width())
+        .arg(room.height());
+}
+
+TEST(Tab_set_machtype, ApplyingCaptionFitsItsButtonInEnglish)
+{
+    PanelFonts::install();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + "/abc.qm"));
+    QCoreApplication::installTranslator(&english);
+    {
+        ApplyPage p;
+        p.tab.resize(796, 435);
+        p.tab.show();
+        QString during, overflow;
+        QObject::connect(&p.tab, &Tab_set::sendcommond, [&p, &during, &overflow](int) {
+            QPushButton* button = p.w<QPushButton>("pushButton");
+            if (!during.isEmpty())
+                return;
+            during = button->text();
+            overflow = captionOverflow(button);
+            saveArtifact(&p.tab, "machtype-applying-en.png");
+        });
+        p.apply();
+        EXPECT_EQ(during.simplified(), "Applying settings...");
+        EXPECT_TRUE(overflow.isEmpty()) << qPrintable(overflow);
+    }
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST(Tab_set_machtype, RefreshShowsTheDevicesValues)
