@@ -2,6 +2,7 @@
 #include "dcbussim.h"
 #include "dchandler.h"
 #include "dcfixture.h"
+#include "hexrecord.h"
 #include "upgradehexline.h"
 
 #include <gtest/gtest.h>
@@ -11,27 +12,6 @@
 #include <vector>
 
 namespace {
-
-// A record line of count data bytes with a sound checksum.
-std::string hexRecord(int count, int address)
-{
-    std::string line = ":";
-    unsigned sum = 0;
-    auto put = [&](unsigned b) {
-        char d[3];
-        snprintf(d, sizeof d, "%02X", b & 0xFF);
-        line += d;
-        sum += b;
-    };
-    put(unsigned(count));
-    put(unsigned(address >> 8));
-    put(unsigned(address));
-    put(0);
-    for (int i = 0; i < count; ++i)
-        put(unsigned(i * 3 + 1));
-    put(0x100 - (sum & 0xFF));
-    return line;
-}
 
 // The bytes of every record line of a file, as written.
 std::vector<std::vector<uint8_t>> recordsOf(const std::string& text)

@@ -1,3 +1,4 @@
+#include "hexrecord.h"
 #include "upgradehexline.h"
 
 #include <gtest/gtest.h>
@@ -114,25 +115,9 @@ ssize_t readEndless(void* cookie, char* buf, size_t n)
     return ssize_t(i);
 }
 
-// A record line with count data bytes and a sound checksum.
 std::string record(int count)
 {
-    std::string line = ":";
-    unsigned sum = 0;
-    auto put = [&](unsigned b) {
-        char d[3];
-        snprintf(d, sizeof d, "%02X", b & 0xFF);
-        line += d;
-        sum += b;
-    };
-    put(unsigned(count));
-    put(0x12);
-    put(0x34);
-    put(0);
-    for (int i = 0; i < count; ++i)
-        put(unsigned(i * 7));
-    put(0x100 - (sum & 0xFF));
-    return line;
+    return hexRecord(count, 0x1234);
 }
 
 } // namespace
