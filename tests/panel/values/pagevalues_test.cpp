@@ -254,10 +254,14 @@ TEST_F(PageValues, DcDetailsShowTheLimitsTheModulesWereGiven)
     showSub(7);
     info->findChild<IdTurn*>()->setCurrentId(1);
     auto left = [](int k) { return 60 + 25 * k; };
+    // The limits come back in reports of their own, not all in one pass of the link.
     ASSERT_TRUE(waitFor([&] {
         paint(info);
-        return rec.textAt(540, left(2)) == "714";
-    })) << "charge voltage limit " << rec.textAt(540, left(2)).toStdString();
+        return rec.textAt(540, left(2)) == "714" && rec.textAt(240, left(10)) == "591"
+            && rec.textAt(540, left(1)) == "140";
+    })) << "charge voltage limit " << rec.textAt(540, left(2)).toStdString() << ", discharge voltage limit "
+        << rec.textAt(240, left(10)).toStdString() << ", maximum discharge current "
+        << rec.textAt(540, left(1)).toStdString();
     expectFields(info, "DC details 1",
         {
             { "discharge voltage limit", 240, left(10), [] { return 591.0; }, 0 },
