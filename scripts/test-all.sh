@@ -11,4 +11,6 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTATIONPANEL_FUZZ=$FU
 JOBS=${JOBS:-$(nproc)}
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=Asia/Shanghai ctest -j "$JOBS" --output-on-failure --timeout 120
+# Most tests spend their time waiting on lines and timers: twice as many tests as build jobs keep
+# the cores busy (the soak runs the suite so, with busy loops beside it).
+QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=Asia/Shanghai ctest -j $((JOBS * 2)) --output-on-failure --timeout 120
