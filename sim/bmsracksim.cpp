@@ -46,6 +46,9 @@ BmsRackSim::BmsRackSim(Protocol p, int rack)
     // Racks are not quite alike.
     soc -= 3.0 * rack;
     tempMax += 0.5 * rack;
+    // The cell voltages and the lowest temperature follow from these from the start: a first
+    // tick must not jump them between two reports.
+    derive();
 }
 
 double BmsRackSim::rackVoltage() const
@@ -66,12 +69,17 @@ void BmsRackSim::tick(double dt)
         soc = 0;
     if (soc > 100)
         soc = 100;
-    const double avg = rackVoltage() / CELLS;
-    cellMax = avg + 0.017;
-    cellMin = avg - 0.017;
     // Heat follows the current slowly.
     const double target = 25.0 + 0.08 * fabs(current) + 0.5 * rack_;
     tempMax += (target - tempMax) * (dt / 600.0 > 1 ? 1 : dt / 600.0);
+    derive();
+}
+
+void BmsRackSim::derive()
+{
+    const double avg = rackVoltage() / CELLS;
+    cellMax = avg + 0.017;
+    cellMin = avg - 0.017;
     tempMin = tempMax - 4.0;
 }
 

@@ -35,10 +35,10 @@ public:
     double soh = 98.0;             // %
     double current = -30.0;        // A, positive charges
     double capacityAh = 280.0;
-    double cellMax = 3.352;        // V
-    double cellMin = 3.318;
+    double cellMax = 0;            // V, from the charge and current
+    double cellMin = 0;
     double tempMax = 27.0;         // degrees C
-    double tempMin = 23.0;
+    double tempMin = 0;            // four below the highest
     double chargeLimit = 140.0;    // A
     double dischargeLimit = 160.0;
     int cycles = 123;
@@ -47,6 +47,8 @@ public:
     int wakeups = 0;
 
 private:
+    // The cell voltages and the lowest temperature, from the charge, current and heat.
+    void derive();
     std::vector<SimFrame> generic() const;
     std::vector<SimFrame> bmsF() const;
     std::vector<SimFrame> kwbe() const;
