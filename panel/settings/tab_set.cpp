@@ -180,11 +180,18 @@ float Tab_set::analogOf(DeviceData* device, int module, int index) const
     return v;
 }
 
-int Tab_set::dcInTypeOf(int branch) const
+bool Tab_set::readDcInType(int branch, float* out) const
 {
     if (set[24].value == 1)
-        return int(configOf(acView, branch, 104));
-    return int(configOf(dcView, branch, 35));
+        return readConfig(acView, branch, 104, out);
+    return readConfig(dcView, branch, 35, out);
+}
+
+int Tab_set::dcInTypeOf(int branch) const
+{
+    float v;
+    readDcInType(branch, &v);
+    return int(v);
 }
 
 void Tab_set::computeDcParam()

@@ -464,7 +464,9 @@ private:
     bool readConfig(DeviceData* device, int module, int index, float* out) const;
     float configOf(DeviceData* device, int module, int index) const;
     float analogOf(DeviceData* device, int module, int index) const;
-    // DC input type of a branch, from the library that drives the DC side.
+    // DC input type of a branch, from the library that drives the DC side: the AC/DC modules'
+    // setting 104 or the DC/DC modules' 35; false, and 0, when it cannot be read.
+    bool readDcInType(int branch, float* out) const;
     int dcInTypeOf(int branch) const;
     // Dispatch set-points go out without a result wait; only a refused write is reported.
     void dispatchSetpoint(int module, int index, float v);

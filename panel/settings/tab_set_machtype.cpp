@@ -77,7 +77,8 @@ float Tab_set::rowValue(DeviceData* device, int module, int index) const
 
 float Tab_set::dcInTypeRow(int branch) const
 {
-    return set[24].value == 1 ? rowValue(acView, branch, 104) : rowValue(dcView, branch, 35);
+    float v;
+    return readDcInType(branch, &v) ? v : -1.0f;
 }
 
 void Tab_set::fresh_machtype(int)
