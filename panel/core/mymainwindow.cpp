@@ -394,13 +394,13 @@ void MyMainWindow::tip_show(int code)
     case 3: setTipsNow(tr("发送成功"), 3); break;
     case 4:
         setTipsNow(tr("发送失败"), 3);
-        toolbar->changelock(4000);
+        unlock();
         break;
     case 25: setTipsNow(tr("后台tcp通信异常"), 9); break;
     case 26: setTipsNow(tr("BMS通信异常"), 9); break;
     case 27: setTipsNow(tr("后台485通信异常"), 9); break;
     case 28: setTipsNow(tr("模块离线"), 9); break;
-    case 4000: toolbar->changelock(4000); break;
+    case 4000: unlock(); break;
     case 4001:
         if (set[1].value == 1 || set[1].value == 2)
             user_changed(0);
@@ -408,6 +408,14 @@ void MyMainWindow::tip_show(int code)
         break;
     default: break;
     }
+}
+
+void MyMainWindow::unlock()
+{
+    toolbar->changelock(4000);
+    // Whatever level the unlock gives, the status bar and the pages show it as after a login.
+    statbar->user_changed(keyword_right);
+    m_form->levelRestored(keyword_right);
 }
 
 bool MyMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -430,6 +438,8 @@ void MyMainWindow::goDark()
 {
     if (backlight)
         backlight->bkOff();
+    // Nobody is at the panel any more: no unlock may give the last user's level back.
+    oldkeyword = 0;
     user_changed(0);
     m_form->slot_toolbar(8);
 }

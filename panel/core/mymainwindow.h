@@ -65,6 +65,8 @@ private:
     void checkoldversion();
     void dealwithparmfile();
     void goDark();
+    // The tool bar's unlock, and the level it gives spread to the status bar and the pages.
+    void unlock();
     void superviseHeartbeats();
     void mirrorUpwardSettings();
 

@@ -295,6 +295,13 @@ void Form::setCtrlDisable(int level)
     ui->interface_ctrmod->setCtrlDisable(level);
 }
 
+void Form::levelRestored(int level)
+{
+    ui->interface_ctrmod->setCtrlDisable(level);
+    ui->interface_sysset->user_changed(level);
+    ui->interface_loginin->levelRestored(level);
+}
+
 void Form::shut_down()
 {
     ui->interface_switch->timeout_off();

@@ -39,6 +39,8 @@ public:
         modbus::ModbusrtuDevice* rtu, modbus::ModbustcpDevice* tcp, Iec104Device* iec);
     void changeCtrlState(int mode);
     void setCtrlDisable(int level);
+    // An unlock has set the level: the pages follow it as they follow a login.
+    void levelRestored(int level);
     void shut_down();
     INTERFACE4_1* getwarwidget();
     INTERFACE4_2* getlogwidget();

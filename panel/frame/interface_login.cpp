@@ -213,12 +213,24 @@ void interface_login::login(const QString& code)
 
 void interface_login::logout()
 {
-    keyword_right = 0;
+    // The level went with its user: no later unlock may hand it to whoever stands here next.
+    keyword_right = oldkeyword = 0;
     g_logout = 0;
     m_userName = tr("客户");
     emit user_changed(0);
     showWelcome();
     ui->upgradeButton->hide();
+}
+
+void interface_login::levelRestored(int level)
+{
+    for (const AccessCode& c : kCodes) {
+        if (c.level == level) {
+            m_userName = c.name ? tr(c.name) : QString("Norvale");
+            break;
+        }
+    }
+    showWelcome();
 }
 
 void interface_login::showWelcome()

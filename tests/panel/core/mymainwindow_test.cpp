@@ -17,6 +17,7 @@
 #include "interface_switch.h"
 #include "interface_ctrmod.h"
 #include "mytoolbar.h"
+#include "mytoolbtn.h"
 #include "interface4_1.h"
 #include "interface4_2.h"
 #include "interface4_5.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QPixmap>
@@ -299,6 +301,83 @@ TEST(MyMainWindow, IdleLogoutReturnsToTheLoginPage)
     QMouseEvent touch(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.w->form(), &touch);
     EXPECT_FALSE(login->findChild<QLineEdit*>("lineEdit")->isHidden());
+}
+
+// A logout takes its level along: no unlock may give it to whoever stands at the panel next.
+// The customer code is no such logout: a later unlock gives the level back, and then the status
+// bar and the pages show it as after a login.
+TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
+{
+    enum Leave { LogoutKey, IdleLogout, CustomerCode };
+    enum Unlock { FailedWrite, UnlockCode, UpperSystemChoosesLocalManual };
+    struct Case {
+        Leave leave;
+        Unlock unlock;
+        int level;
+        std::vector<int> toolbar;   // visible buttons
+        const char* user;           // status bar and greeting
+    };
+    const std::vector<int> nobody = { 0, 1, 2, 5, 7 };
+    const std::vector<int> all = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const Case cases[] = {
+        { LogoutKey, FailedWrite, 0, nobody, "客户" },
+        { LogoutKey, UnlockCode, 0, nobody, "客户" },
+        { LogoutKey, UpperSystemChoosesLocalManual, 0, nobody, "客户" },
+        { IdleLogout, FailedWrite, 0, nobody, "客户" },
+        { IdleLogout, UnlockCode, 0, nobody, "客户" },
+        { IdleLogout, UpperSystemChoosesLocalManual, 0, nobody, "客户" },
+        { CustomerCode, FailedWrite, 3, all, "后台管理员" },
+        { CustomerCode, UnlockCode, 3, all, "后台管理员" },
+        { CustomerCode, UpperSystemChoosesLocalManual, 3, all, "后台管理员" },
+    };
+    const char* leaveName[] = { "logout key", "idle logout", "customer code" };
+    const char* unlockName[] = { "tip 4", "tip 4000", "register 100 = 0" };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(leaveName[c.leave]) + ", " + unlockName[c.unlock]);
+        // Local automatic, one minute to the screen saver.
+        Panel p({ { 1, 1 }, { 0, 1 } });
+        p.w->show();
+        QApplication::setActiveWindow(p.w);
+        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+        ASSERT_NE(login, nullptr);
+        auto keys = [login](const std::string& code) {
+            for (char k : code)
+                login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+            login->findChild<QPushButton*>("pushButton_login")->click();
+        };
+        keys("316947");
+        ASSERT_EQ(keyword_right, 3);
+
+        switch (c.leave) {
+        case LogoutKey: login->findChild<QPushButton*>("pushButton_logout")->click(); break;
+        case IdleLogout: p.ticks(61); break;
+        case CustomerCode: keys("842067"); break;
+        }
+        ASSERT_EQ(keyword_right, 0);
+
+        switch (c.unlock) {
+        case FailedWrite: p.w->tip_show(4); break;
+        case UnlockCode: p.w->tip_show(4000); break;
+        case UpperSystemChoosesLocalManual:
+            p.w->tcp->upperWrite(0, 100, 0);
+            p.ticks(1);
+            ASSERT_EQ(set[1].value, 0);
+            break;
+        }
+        EXPECT_EQ(keyword_right, c.level);
+        std::vector<int> visible;
+        const QList<MyToolBtn*> buttons = p.w->findChild<MyToolBar*>()->findChildren<MyToolBtn*>();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (!buttons[i]->isHidden())
+                visible.push_back(i);
+        EXPECT_EQ(visible, c.toolbar);
+        EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8(c.user));
+        EXPECT_TRUE(login->findChild<QLabel*>("label_welcome")->text().contains(QString::fromUtf8(c.user)));
+        // The control-mode page offers its choice to a level only.
+        interface_CtrMod* modes = p.w->findChild<interface_CtrMod*>("interface_ctrmod");
+        ASSERT_NE(modes, nullptr);
+        EXPECT_EQ(modes->findChild<QRadioButton*>("radioButton")->isEnabled(), c.level != 0);
+    }
 }
 
 TEST(MyMainWindow, HeartbeatsInRemoteMode)

@@ -193,7 +193,7 @@ TEST(InterfaceLogin, ClearAndDeleteKeys)
     EXPECT_TRUE(p.announced == std::vector<int> { 3 });
 }
 
-TEST(InterfaceLogin, LogoutKeepsTheTypedDigitsAndTheRestoreLevel)
+TEST(InterfaceLogin, LogoutKeepsTheTypedDigitsAndTakesTheRestoreLevel)
 {
     oldkeyword = 0;
     Page p;
@@ -202,7 +202,7 @@ TEST(InterfaceLogin, LogoutKeepsTheTypedDigitsAndTheRestoreLevel)
     g_logout = 7;
     p.key("logout");
     EXPECT_EQ(keyword_right, 0);
-    EXPECT_EQ(oldkeyword, 4);
+    EXPECT_EQ(oldkeyword, 0);
     EXPECT_EQ(g_logout, 0);
     EXPECT_EQ(p.announced, (std::vector<int> { 4, 0 }));
     EXPECT_EQ(p.greeting(), welcome("客户"));
