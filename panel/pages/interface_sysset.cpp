@@ -98,6 +98,8 @@ void interface_SysSet::change_sub_interface(int f)
         m_module->show();
         m_module->raise();
     };
+    // A choice not applied ends with the visit to its sub-page.
+    m_tab->dropMachTypeChoices();
     m_pages->hide();
     m_module->hide();
     m_pages->resize(m_pagesWidth, m_pages->height());
@@ -191,7 +193,8 @@ void interface_SysSet::user_changed(int)
 
 void interface_SysSet::freshme()
 {
-    if (!m_tab)
+    // The machine-type apply uses the branch number too; the page is its own until it ends.
+    if (!m_tab || m_tab->machTypeApplying())
         return;
     switch (currentSettingsSubPage) {
     case kDc:

@@ -302,14 +302,16 @@ void Tab_set::setsubindex(int i)
 
 void Tab_set::mpaintEvent()
 {
-    if (devicesSet == 0 || idleFlag != 100 || KeyPad::edit == 1)
+    // The machine-type apply polls its writes with the event loop running; until it ends the page
+    // is its own.
+    if (devicesSet == 0 || idleFlag != 100 || KeyPad::edit == 1 || applyingMachType)
         return;
     idleFlag = 0;
     clearEntrySelections();
     if (tabIsBuilt(currentIndex()))
         currentWidget()->setEnabled(true);
-    // Unapplied machine-type choices belong to the level they were made at.
-    if (machTypeDirty != 0 && machTypeLevel != keyword_right)
+    // Unapplied machine-type choices belong to the level they were made at, and to the visit.
+    if (machTypeDirty != 0 && (machTypeLevel != keyword_right || firstIndex != 1))
         dropMachTypeChoices();
     const BuiltSubPage* built = builtSubPage(firstIndex);
     if (firstIndex == 1) {
@@ -319,8 +321,6 @@ void Tab_set::mpaintEvent()
         else
             machTypeAccess();
     } else if (firstIndex >= 0 && firstIndex <= 8) {
-        machTypeDirty = 0;
-        machTypeWordPending = false;
         if (built && built->fresh)
             (this->*built->fresh)(subIndex);
     }

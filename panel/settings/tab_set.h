@@ -47,8 +47,12 @@ public:
     void setsubindex(int i);
     // The refresh of the page shown; once a second from the container.
     void mpaintEvent();
-    // Another user has logged in: machine-type choices not yet applied were theirs, not this one's.
+    // Another user has logged in, or the page was left: machine-type choices not yet applied
+    // were of that visit, and the page shows the devices' values again.
     void dropMachTypeChoices();
+    // True from the press of the machine-type apply until it has ended; the refresh leaves the
+    // page alone meanwhile.
+    bool machTypeApplying() const { return applyingMachType; }
 
     // Writes to module 0 of a device; the tip code reports the result.
     void setAc(int index, float v);
@@ -91,8 +95,9 @@ public:
     void _fresh_ac9();
     // Lays the AC pages out for the grid code set[53] from the certification rows.
     void initAcShow();
-    // Switches to the certification standard chosen on the machine-type page.
+    // Switches to the certification standard chosen on the machine-type page, or to the one given.
     void setRzVersion();
+    void setRzVersion(int standard);
     // Lays out the basic DC parameter page by the DC input type of branch dcTypeModule.
     void fresh_basic_dc();
     // Shows the DC input selectors that the chosen machine type has.
@@ -535,11 +540,9 @@ private:
     void dcDebugWord(int k);
     void calibrate(DeviceData* device, int module, int config, int analog, float typed, bool sts);
 
-    // The user level the pending machine-type choices were made at, and the control word
-    // (set[25]) as it was before the control-word entry changed it, if it did.
+    // The user level the pending machine-type choices were made at.
     int machTypeLevel = 0;
-    bool machTypeWordPending = false;
-    int machTypeWordBefore = 0;
+    bool applyingMachType = false;
 
     Ui::tab_set* ui = nullptr;
     modbus::ModbusrtuDevice* rtuDev = nullptr;

@@ -19,8 +19,12 @@ const float kReactiveModeOff = 255;
 
 void Tab_set::setRzVersion()
 {
-    set[53].value = ui->comboBox_51->currentIndex();
-    const int standard = set[53].value;
+    setRzVersion(ui->comboBox_51->currentIndex());
+}
+
+void Tab_set::setRzVersion(int standard)
+{
+    set[53].value = standard;
 
     float mode = 0;
     if (!readConfig(acView, 0, kReactiveModeIndex, &mode) || mode == kReactiveModeOff)

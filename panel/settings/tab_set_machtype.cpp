@@ -191,11 +191,12 @@ void Tab_set::noteMachTypeChoice()
 
 void Tab_set::dropMachTypeChoices()
 {
-    // The control-word entry sets set[25] at once; an unapplied word must not reach the next apply.
-    if (machTypeWordPending)
-        set[25].value = machTypeWordBefore;
-    machTypeWordPending = false;
+    const bool shownChoices = machTypeDirty != 0;
     machTypeDirty = 0;
+    // What the page shows is what an apply sends: the devices' values go back at once, not a
+    // second later. An apply under way keeps what it took at its press.
+    if (shownChoices && devicesSet != 0 && !applyingMachType)
+        fresh_machtype(subIndex);
 }
 
 void Tab_set::on_comboBox_33_activated(int row)
@@ -280,25 +281,25 @@ void Tab_set::on_lineEdit_3_selectionChanged()
     // A text that is not a number must not become the control word.
     if (v == KeyPad::invalidValue)
         return;
+    // Only shown here; the apply sends what the field shows and keeps it in the settings.
     MACH_TYPE[kCtrlWord3] = v;
     ui->lineEdit_3->setText(QString::number(v));
-    if (!machTypeWordPending) {
-        machTypeWordPending = true;
-        machTypeWordBefore = set[25].value;
-    }
-    set[25].value = v;
 }
 
 void Tab_set::on_pushButton_clicked()
 {
     // Below the manager level the page is read-only; the apply never runs there.
-    if (keyword_right < kUserLevelManager)
+    if (keyword_right < kUserLevelManager || applyingMachType)
         return;
+    applyingMachType = true;
+    ui->tab_17->setEnabled(false);
     ui->pushButton->setEnabled(false);
     ui->pushButton->setText(tr("配置中.."));
 
-    // A box that shows no row (the device held a value outside its list) has no choice to send:
-    // its own setting is left as it is, and the user is told which one.
+    // Every value is taken from the page once, here: the writes below wait with the event loop
+    // running, and nothing that happens meanwhile (a refresh, a logout) may change what is sent.
+    // A field that shows nothing (the device held a value outside its list, or could not be read)
+    // has nothing to send: its own setting is left as it is, and the user is told which one.
     QStringList missing;
     auto chosen = [&missing](int row, const QLabel* caption) {
         if (row < 0)
@@ -314,7 +315,30 @@ void Tab_set::on_pushButton_clicked()
     MACH_TYPE[kSoftStart] = chosen(ui->comboBox_39->currentIndex(), ui->label_302);
     MACH_TYPE[kRatedVolt] = chosen(ui->comboBox_50->currentIndex(), ui->label_104);
     const int machType = MACH_TYPE[kMachType];
+    const int dcInType = MACH_TYPE[kDcInType];
     const int inverterType = MACH_TYPE[kInverterType];
+
+    // Inputs 2 to 4: input 2 shows with every layout that has more than one input, inputs 3 and
+    // 4 only where the model has them.
+    const bool singleInput = ui->comboBox_40->isHidden();
+    bool moreShown[3] = { false, false, false };
+    int moreTypes[3] = { -1, -1, -1 };
+    if (!singleInput) {
+        QComboBox* const more[3] = { ui->comboBox_40, ui->comboBox_41, ui->comboBox_42 };
+        QLabel* const moreCaptions[3] = { ui->label_312, ui->label_313, ui->label_314 };
+        for (int i = 0; i < 3; ++i) {
+            moreShown[i] = i == 0 || !more[i]->isHidden();
+            if (moreShown[i])
+                moreTypes[i] = chosen(more[i]->currentIndex(), moreCaptions[i]);
+        }
+    }
+    bool wordShown = false;
+    const int word = qBound(-32768, ui->lineEdit_3->text().trimmed().toInt(&wordShown), 32767);
+    if (wordShown)
+        MACH_TYPE[kCtrlWord3] = word;
+    else
+        missing << captionText(ui->label_303);
+    const int standard = chosen(ui->comboBox_51->currentIndex(), ui->label_26);
 
     if (machType >= 0) {
         set[22].value = machType;
@@ -336,25 +360,17 @@ void Tab_set::on_pushButton_clicked()
     const int oldModule = dcModule;
     const int oldMode = set[7].value;
     set[7].value = 1;
-    const int dcInType = MACH_TYPE[kDcInType];
     // On the AC/DC path only a single input gets the lead-acid defaults.
     const bool perBranchDefaults = set[24].value != 1;
-    if (ui->comboBox_40->isHidden()) {
+    if (singleInput) {
         if (dcInType >= 0)
             writeDcInType(0, dcInType, true);
     } else {
-        QComboBox* const more[3] = { ui->comboBox_40, ui->comboBox_41, ui->comboBox_42 };
-        QLabel* const moreCaptions[3] = { ui->label_312, ui->label_313, ui->label_314 };
         if (dcInType >= 0)
             writeDcInType(1001, dcInType, perBranchDefaults);
-        for (int i = 0; i < 3; ++i) {
-            // Input 2 shows on this path; inputs 3 and 4 only where the model has them.
-            if (i > 0 && more[i]->isHidden())
-                continue;
-            const int type = chosen(more[i]->currentIndex(), moreCaptions[i]);
-            if (type >= 0)
-                writeDcInType(1002 + i, type, perBranchDefaults);
-        }
+        for (int i = 0; i < 3; ++i)
+            if (moreShown[i] && moreTypes[i] >= 0)
+                writeDcInType(1002 + i, moreTypes[i], perBranchDefaults);
     }
     dcModule = oldModule;
     set[7].value = oldMode;
@@ -386,13 +402,15 @@ void Tab_set::on_pushButton_clicked()
         setDc(23, MACH_TYPE[kSoftStart]);
     }
 
-    set[25].value = qBound(-32768, set[25].value, 32767);
-    setAc(126, set[25].value);
-    setDc(49, set[25].value);
-    // The switch-over saves the monitor settings, the clamped control word with them; without a
+    if (wordShown) {
+        set[25].value = word;
+        setAc(126, word);
+        setDc(49, word);
+    }
+    // The switch-over saves the monitor settings, the control word with them; without a
     // standard chosen the standard in force stays and only the settings are saved.
-    if (chosen(ui->comboBox_51->currentIndex(), ui->label_26) >= 0)
-        setRzVersion();
+    if (standard >= 0)
+        setRzVersion(standard);
     else
         savemonitorset();
 
@@ -402,8 +420,10 @@ void Tab_set::on_pushButton_clicked()
         box.exec();
     }
     reboot();
+    applyingMachType = false;
     machTypeDirty = 0;
-    machTypeWordPending = false;
-    ui->pushButton->setEnabled(true);
     ui->pushButton->setText(tr("应用"));
+    ui->pushButton->setEnabled(true);
+    // The page follows the level in force now: a logout during the writes leaves it read-only.
+    machTypeAccess();
 }

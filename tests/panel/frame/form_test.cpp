@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
@@ -353,6 +354,35 @@ TEST_F(FormTest, LoginDropsTheLastUsersUnappliedMachineType)
     emit login->user_changed(4);
     sysset->freshme();
     EXPECT_EQ(frequency->currentIndex(), 0);
+    EXPECT_TRUE(sts.writes.empty());
+}
+
+// A choice not applied ends with the visit: back on the machine-type page, before any refresh,
+// it shows what the devices hold again, and that is what an apply would send.
+TEST_F(FormTest, LeavingTheMachineTypePageDropsItsChoicesAtOnce)
+{
+    RuntimeTree tree;
+    FakeDevice rtu, tcp, ac, dc, sts;
+    sts.config[{ 0, 43 }] = 0;
+    ac.config[{ 0, 126 }] = 5;
+    Tab_set* tab = form->findChild<Tab_set*>();
+    ASSERT_NE(tab, nullptr);
+    tab->setDeviceViews(&rtu, &tcp, &ac, &dc, &sts);
+    keyword_right = 4;
+    sysset->change_sub_interface(1);
+    sysset->freshme();
+    QComboBox* frequency = tab->findChild<QComboBox*>("comboBox_36");
+    QLineEdit* word = tab->findChild<QLineEdit*>("lineEdit_3");
+    frequency->setCurrentIndex(1);
+    QMetaObject::invokeMethod(tab, "on_comboBox_36_activated", Q_ARG(int, 1));
+    word->setText("99");
+    ASSERT_EQ(frequency->currentIndex(), 1);
+
+    sysset->change_sub_interface(0);
+    sysset->change_sub_interface(1);
+    EXPECT_EQ(frequency->currentIndex(), 0);
+    EXPECT_EQ(word->text(), "5");
+    EXPECT_EQ(tab->machTypeDirty, 0);
     EXPECT_TRUE(sts.writes.empty());
 }
 

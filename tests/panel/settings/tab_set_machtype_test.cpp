@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QTranslator>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -42,6 +44,8 @@ struct Apply {
         rackInfoMap.clear();
         keyword_right = 4;
         tab.setDeviceViews(&rtu, &tcp, &ac, &dc, &sts);
+        // The control word as a refresh would show it from a device that holds 0.
+        w<QLineEdit>("lineEdit_3")->setText("0");
         ac.writes.clear();
         dc.writes.clear();
         sts.writes.clear();
@@ -67,7 +71,7 @@ struct Apply {
     }
     void run()
     {
-        BoxAnswer ok(QMessageBox::Ok);
+        Boxes ok;
         QMetaObject::invokeMethod(&tab, "on_pushButton_clicked");
     }
 };
@@ -130,7 +134,7 @@ TEST(Tab_set_machtype, FixedSettingsRackNumberAndControlWord)
         Apply a;
         a.addRack(0, 1, 1, 1);
         a.inputs(1);
-        set[25].value = word[0];
+        a.w<QLineEdit>("lineEdit_3")->setText(QString::number(word[0]));
         a.w<QComboBox>("comboBox_37")->setCurrentIndex(0);
         a.w<QComboBox>("comboBox_36")->setCurrentIndex(1);
         a.w<QComboBox>("comboBox_50")->setCurrentIndex(1);
@@ -294,6 +298,7 @@ struct ApplyPage : SettingsPage {
         row.stringCount = 2;
         rackInfoMap[6] = row;
         set[25].value = 7;
+        ac.config[{ 0, 126 }] = 7;
         ac.config[{ 0, 156 }] = 6;
         dc.config[{ 1001, 35 }] = 1;
         dc.config[{ 1002, 35 }] = 0;
@@ -423,7 +428,7 @@ TEST(Tab_set_machtype, BlankModelLeavesTheCabinetDescriptionAsItWas)
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0], QString::fromUtf8("以下选项未选择，未下发：\n机型设置\n逆变器类型\n认证标准"));
     // The clamped control word is still saved, and the standard in force with it.
-    set[25].value = 40000;
+    p.ac.config[{ 0, 126 }] = 40000;
     p.apply();
     EXPECT_EQ(savedSetting(25).value, 32767);
     EXPECT_EQ(savedSetting(53).value, 6);
@@ -465,7 +470,7 @@ TEST(Tab_set_machtype, UnappliedChoicesDoNotOutliveTheLevelTheyWereMadeAt)
         p.w<QComboBox>("comboBox_36")->setCurrentIndex(1);
         p.combo("on_comboBox_36_activated", 1);
         p.entry("on_lineEdit_3_selectionChanged", "99");
-        ASSERT_EQ(set[25].value, 99);
+        ASSERT_EQ(p.w<QLineEdit>("lineEdit_3")->text(), "99");
         p.tab.mpaintEvent();
         ASSERT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), 1);
 
@@ -486,6 +491,114 @@ TEST(Tab_set_machtype, UnappliedChoicesDoNotOutliveTheLevelTheyWereMadeAt)
         p.tab.mpaintEvent();
         EXPECT_FALSE(p.w<QWidget>("tab_17")->isEnabled());
         EXPECT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), 0);
+    }
+}
+
+// The apply sends what the page shows at the press, and only that. A top-level user picks 50 Hz
+// and input 2 PV and types control word 99 (the devices hold 60 Hz, lithium and 5, the settings
+// 7); what becomes of them depends on what happens before and during the apply.
+TEST(Tab_set_machtype, ApplySendsWhatThePageShowsAtThePress)
+{
+    enum Then { OtherSubPage, OtherUserAtLevelThree, WordUnread, LogoutAtFirstAnswer };
+    struct Case {
+        const char* name;
+        Then then;
+        const char* word;           // shown at the press
+        int frequency, input2;      // rows shown at the press, and written
+        float wordWritten;          // NAN: not written
+        const char* named;          // null: nothing named
+        bool enabledAfter;
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        { "same user after a change of sub-page", OtherSubPage, "5", 1, 0, 5, nullptr, true },
+        { "another user at level 3", OtherUserAtLevelThree, "5", 1, 0, 5, nullptr, true },
+        { "word unread", WordUnread, "", 0, 1, none, "控制参数字3", true },
+        { "logout at the first write's answer", LogoutAtFirstAnswer, "99", 0, 1, 99, nullptr, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplyPage p;
+        p.ac.config[{ 0, 126 }] = 5;
+        if (c.then == WordUnread)
+            p.ac.config.erase({ 0, 126 });
+        keyword_right = 4;
+        p.attach();
+        p.show(1, 1);
+        p.w<QComboBox>("comboBox_36")->setCurrentIndex(0);
+        p.combo("on_comboBox_36_activated", 0);
+        p.w<QComboBox>("comboBox_40")->setCurrentIndex(1);
+        p.combo("on_comboBox_40_activated", 1);
+        if (c.then != WordUnread)
+            p.entry("on_lineEdit_3_selectionChanged", "99");
+        p.tab.mpaintEvent();
+
+        switch (c.then) {
+        case OtherSubPage:
+            p.show(0, 0);
+            p.show(1, 1);
+            break;
+        case OtherUserAtLevelThree:
+            keyword_right = 0;
+            p.tab.dropMachTypeChoices();
+            keyword_right = 3;
+            p.tab.dropMachTypeChoices();
+            p.tab.mpaintEvent();
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(p.w<QLineEdit>("lineEdit_3")->text(), QString::fromUtf8(c.word));
+        EXPECT_EQ(p.w<QComboBox>("comboBox_36")->currentIndex(), c.frequency);
+        EXPECT_EQ(p.w<QComboBox>("comboBox_40")->currentIndex(), c.input2);
+
+        // The logout comes while the first write waits for its answer, and ticks follow it.
+        QTimer logout;
+        int shownDuring = -2;
+        if (c.then == LogoutAtFirstAnswer) {
+            p.ac.pendingPolls = 20;
+            QObject::connect(&logout, &QTimer::timeout, [&]() {
+                if (p.ac.writes.empty())
+                    return;
+                logout.stop();
+                keyword_right = 0;
+                p.tab.dropMachTypeChoices();
+                p.tab.mpaintEvent();
+                p.tab.mpaintEvent();
+                shownDuring = p.w<QComboBox>("comboBox_40")->currentIndex();
+            });
+            logout.start(1);
+        }
+        p.clearWrites();
+        Boxes boxes;
+        p.slot("on_pushButton_clicked");
+        if (c.then == LogoutAtFirstAnswer) {
+            ASSERT_EQ(keyword_right, 0) << "the logout came after the apply";
+            EXPECT_EQ(shownDuring, 1) << "the tick left the page alone";
+        }
+
+        EXPECT_TRUE(p.sts.wrote(0, 43, float(c.frequency)));
+        EXPECT_TRUE(p.ac.wrote(0, 80, float(c.frequency)));
+        EXPECT_TRUE(p.dc.wrote(1002, 35, float(c.input2)));
+        EXPECT_EQ(std::count(p.order.begin(), p.order.end(), "dc 1002 35"), 1);
+        if (std::isnan(c.wordWritten)) {
+            EXPECT_EQ(std::count(p.order.begin(), p.order.end(), "ac 0 126"), 0);
+            EXPECT_EQ(std::count(p.order.begin(), p.order.end(), "dc 0 49"), 0);
+            EXPECT_EQ(set[25].value, 7);
+        } else {
+            EXPECT_TRUE(p.ac.wrote(0, 126, c.wordWritten));
+            EXPECT_TRUE(p.dc.wrote(0, 49, c.wordWritten));
+            EXPECT_EQ(std::count(p.order.begin(), p.order.end(), "ac 0 126"), 1);
+            EXPECT_EQ(set[25].value, int(c.wordWritten));
+        }
+        QStringList expectedBoxes;
+        if (c.named)
+            expectedBoxes << QString::fromUtf8("以下选项未选择，未下发：\n") + QString::fromUtf8(c.named);
+        expectedBoxes << QString::fromUtf8(kPowerCycle);
+        EXPECT_EQ(boxes.texts, expectedBoxes);
+        EXPECT_EQ(p.w<QWidget>("tab_17")->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(p.w<QPushButton>("pushButton")->isEnabled(), c.enabledAfter);
+        EXPECT_EQ(p.w<QPushButton>("pushButton")->text(), QString::fromUtf8("应用"));
     }
 }
 
@@ -517,6 +630,8 @@ TEST(Tab_set_machtype, UnreadSettingShowsBlankAndIsNotWritten)
             { "dc 1001 35" }, "直流1接入类型" },
         { "input 2 type", [](ApplyPage& p) { p.dc.config.erase({ 1002, 35 }); }, "comboBox_40",
             { "dc 1002 35" }, "直流2接入类型" },
+        { "control word", [](ApplyPage& p) { p.ac.config.erase({ 0, 126 }); }, "lineEdit_3",
+            { "ac 0 126", "dc 0 49" }, "控制参数字3" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,8 +646,12 @@ TEST(Tab_set_machtype, UnreadSettingShowsBlankAndIsNotWritten)
         c.unread(p);
         p.attach();
         p.show(1, 1);
-        EXPECT_EQ(p.w<QComboBox>(c.box)->QComboBox::currentIndex(), -1);
-        EXPECT_TRUE(p.w<QComboBox>(c.box)->currentText().isEmpty());
+        if (QComboBox* box = p.w<QComboBox>(c.box)) {
+            EXPECT_EQ(box->QComboBox::currentIndex(), -1);
+            EXPECT_TRUE(box->currentText().isEmpty());
+        } else {
+            EXPECT_TRUE(p.w<QLineEdit>(c.box)->text().isEmpty());
+        }
         const QStringList boxes = p.apply();
         for (const std::string& w : c.notWritten)
             EXPECT_EQ(std::count(p.order.begin(), p.order.end(), w), 0) << w;
@@ -728,10 +847,13 @@ TEST(Tab_set_machtype, ControlWordEntryKeepsOnlyNumbers)
         set[25].value = 12;
         MACH_TYPE[7] = 12;
         p.attach();
+        p.w<QLineEdit>("lineEdit_3")->setText("12");
         p.entry("on_lineEdit_3_selectionChanged", c.typed);
         EXPECT_EQ(p.tab.machTypeDirty, 1);
-        EXPECT_EQ(set[25].value, c.stored) << (c.typed ? c.typed : "cancel");
+        EXPECT_EQ(p.w<QLineEdit>("lineEdit_3")->text(), QString::number(c.stored)) << (c.typed ? c.typed : "cancel");
         EXPECT_EQ(MACH_TYPE[7], c.stored);
+        // Only an apply makes it the control word in force.
+        EXPECT_EQ(set[25].value, 12);
         EXPECT_TRUE(p.nothingWritten());
     }
 }
