@@ -138,29 +138,31 @@ void Tab_set::showConfig(QLineEdit* edit, int index, int decimals)
 
 void Tab_set::_fresh_ac1()
 {
-    showRow(ui->comboBox_27, configOf(acView, 0, 145));
+    // A value that cannot be read shows no row: row 0 would pass for the device's choice.
+    showRow(ui->comboBox_27, rowValue(acView, 0, 145));
     float mode;
     const bool modeRead = readConfig(acView, 0, 94, &mode);
-    showRow(ui->comboBox_13, !modeRead || int(mode) == kReactiveOff ? 0.0f : mode + 1);
+    showRow(ui->comboBox_13, !modeRead ? -1.0f : (int(mode) == kReactiveOff ? 0.0f : mode + 1));
     ui->lineEdit_15->setText(QString::number(analogOf(acView, 0, 70), 'f', 2));
     ui->lineEdit_16->setText(QString::number(analogOf(acView, 0, 47), 'f', 1));
     ui->lineEdit_17->setText(QString::number(analogOf(acView, 0, 48), 'f', 1));
-    showRow(ui->comboBox_18, configOf(acView, 0, 112));
+    showRow(ui->comboBox_18, rowValue(acView, 0, 112));
     showConfig(ui->lineEdit_52, 86, 0);
     showConfig(ui->lineEdit_53, 88, 3);
     float v;
     ui->lineEdit_54->setText(readConfig(acView, 0, 100, &v) ? QString::number(showData[2], 'f', 4) : na());
-    showRow(ui->comboBox_24, configOf(acView, 0, 113));
+    showRow(ui->comboBox_24, rowValue(acView, 0, 113));
 }
 
 void Tab_set::_fresh_ac2()
 {
-    const float fvrt = configOf(acView, 0, 74);
-    showRow(ui->comboBox_20, fvrt);
-    ui->comboBox_22->setEnabled(fvrt != 0);
-    showRow(ui->comboBox_22, configOf(acView, 0, 190));
-    showRow(ui->comboBox_25, configOf(acView, 0, 111));
-    showRow(ui->comboBox_52, configOf(acView, 0, 273));
+    float fvrt;
+    const bool fvrtRead = readConfig(acView, 0, 74, &fvrt);
+    showRow(ui->comboBox_20, fvrtRead ? fvrt : -1.0f);
+    ui->comboBox_22->setEnabled(fvrtRead && fvrt != 0);
+    showRow(ui->comboBox_22, rowValue(acView, 0, 190));
+    showRow(ui->comboBox_25, rowValue(acView, 0, 111));
+    showRow(ui->comboBox_52, rowValue(acView, 0, 273));
     showConfig(ui->lineEdit_18, 97, 2);
 }
 

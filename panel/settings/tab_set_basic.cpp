@@ -89,9 +89,10 @@ void Tab_set::fresh_basicset(int page)
     // With every branch set together only the first branch's position takes entries.
     ui->dc_basic_widget->setEnabled(!(set[7].value == 0 && basicDcModule > 1001));
 
-    showRow(ui->comboBox_10, acConfig(108));
-    showRow(ui->comboBox_29, acConfig(145));
-    showRow(ui->comboBox_16, !reactiveRead || int(reactive) == kReactiveOff ? 0.0f : reactive + 1);
+    // A value that cannot be read shows no row: row 0 would pass for the device's choice.
+    showRow(ui->comboBox_10, rowValue(acView, 0, 108));
+    showRow(ui->comboBox_29, rowValue(acView, 0, 145));
+    showRow(ui->comboBox_16, !reactiveRead ? -1.0f : (int(reactive) == kReactiveOff ? 0.0f : reactive + 1));
     ui->lineEdit_21->setText(QString::number(analogOf(acView, 0, 47), 'f', 1));
     ui->lineEdit_20->setText(QString::number(analogOf(acView, 0, 48), 'f', 1));
     ui->lineEdit_29->setText(QString::number(analogOf(acView, 0, 70), 'f', 2));
@@ -105,7 +106,7 @@ void Tab_set::fresh_basicset(int page)
         basicDcModule = 1001;
     }
     ui->lineEdit_184->setText(QString::number(analogOf(acView, basicDcModule, 47), 'f', 1));
-    showRow(ui->comboBox_17, dcModeValue);
+    showRow(ui->comboBox_17, viaAcDc ? rowValue(acView, basicDcModule, 95) : rowValue(dcView, basicDcModule, 26));
     const float current = viaAcDc ? analogOf(acView, basicDcModule, 51) : analogOf(dcView, basicDcModule, 23);
     const float power = viaAcDc ? analogOf(acView, basicDcModule, 52) : analogOf(dcView, basicDcModule, 24);
     ui->lineEdit_186->setText(QString::number(current, 'f', 1));

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -261,6 +262,59 @@ TEST(Tab_set_ac, CertificationEntriesTakeTheirRow)
     p.clearWrites();
     p.entry("on_lineEdit_53_selectionChanged", "2");
     EXPECT_EQ(p.order, (std::vector<std::string>{ "ac 0 88" }));
+}
+
+// A converter value that could not be read shows no row on the basic and AC sub-pages: row 0
+// would pass for the converter's choice. The other choices of the page still show, and the
+// refresh writes nothing.
+TEST(Tab_set_ac, UnreadChoiceShowsNoRow)
+{
+    struct Box {
+        const char* name;
+        int module, index;
+        float value;
+        int row;
+    };
+    // Sub-page 0 (basic), AC page 1 and AC page 2, each with the choices its refresh shows.
+    const std::vector<Box> basic = { { "comboBox_10", 0, 108, 2, 2 }, { "comboBox_29", 0, 145, 1, 1 },
+        { "comboBox_16", 0, 94, 1, 2 }, { "comboBox_17", 1001, 26, 1, 1 } };
+    const std::vector<Box> ac1 = { { "comboBox_27", 0, 145, 1, 1 }, { "comboBox_13", 0, 94, 1, 2 },
+        { "comboBox_18", 0, 112, 1, 1 }, { "comboBox_24", 0, 113, 1, 1 } };
+    const std::vector<Box> ac2 = { { "comboBox_20", 0, 74, 1, 1 }, { "comboBox_22", 0, 190, 1, 1 },
+        { "comboBox_25", 0, 111, 1, 1 }, { "comboBox_52", 0, 273, 1, 1 } };
+    struct Page {
+        const char* name;
+        const std::vector<Box>* boxes;
+        std::function<void(AcPage&)> refresh;
+    };
+    const Page pages[] = {
+        { "basic", &basic, [](AcPage& p) { p.show(0, 0); } },
+        { "ac 1", &ac1, [](AcPage& p) { p.show(4, 4); } },
+        { "ac 2", &ac2, [](AcPage& p) { p.tab.fresh_ac(2); } },
+    };
+    for (const Page& page : pages) {
+        for (const Box& unread : *page.boxes) {
+            SCOPED_TRACE(std::string(page.name) + ", " + unread.name + " unread");
+            AcPage p(0);
+            for (const Box& b : *page.boxes) {
+                FakeDevice& d = b.module == 0 ? static_cast<FakeDevice&>(p.ac) : p.dc;
+                if (&b != &unread)
+                    d.config[{ b.module, b.index }] = b.value;
+            }
+            p.clearWrites();
+            page.refresh(p);
+            for (const Box& b : *page.boxes) {
+                QComboBox* box = p.w<QComboBox>(b.name);
+                if (&b == &unread) {
+                    EXPECT_EQ(box->currentIndex(), -1) << b.name;
+                    EXPECT_TRUE(box->currentText().isEmpty()) << b.name;
+                } else {
+                    EXPECT_EQ(box->currentIndex(), b.row) << b.name;
+                }
+            }
+            EXPECT_TRUE(p.nothingWritten());
+        }
+    }
 }
 
 TEST(Tab_set_ac, ReactiveModeChoiceSetsTheBasicPage)

@@ -67,7 +67,7 @@ TEST(Tab_set_basic, ShowsTheConverterValues)
         bool readable;
         int row;
     };
-    const ReactiveCase reactive[] = { { 255, true, 0 }, { 2, true, 3 }, { 0, true, 1 }, { 0, false, 0 } };
+    const ReactiveCase reactive[] = { { 255, true, 0 }, { 2, true, 3 }, { 0, true, 1 }, { 0, false, -1 } };
     for (const ReactiveCase& r : reactive) {
         SettingsPage p;
         set[24].value = 0;
