@@ -168,7 +168,8 @@ TEST(Tab_set_cert, TheMachineTypeApplySwitchesTheStandard)
 {
     Switch s;
     s.w<QComboBox>("comboBox_51")->setCurrentIndex(1);
-    BoxAnswer ok(QMessageBox::Ok);
+    // The page was never refreshed: the control word shows nothing and is named in a box first.
+    Boxes boxes;
     s.slot("on_pushButton_clicked");
     EXPECT_EQ(set[53].value, 1);
     EXPECT_TRUE(s.ac.wrote(0, 71, 1));
