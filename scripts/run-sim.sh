@@ -198,7 +198,7 @@ if [ -z "$PORT" ]; then
 else
     echo "No display: the panel's screen is served over VNC on this machine's loopback only, port $PORT"
     echo "(no password). Here: vncviewer localhost:$PORT (Debian package tigervnc-viewer). From your own"
-    echo "desktop: ssh -L $PORT:localhost:$PORT this-machine, then vncviewer localhost:$PORT there."
+    echo "desktop: ssh -N -L $PORT:localhost:$PORT you@this-machine, then vncviewer localhost:$PORT there."
     echo "Ctrl-C stops it."
     die_with_me env QT_QPA_PLATFORM=xcb DISPLAY=":$SCREEN" "$BIN/stationpanel" "$@" &
 fi
