@@ -1,9 +1,9 @@
 #!/bin/sh
-# Fresh Debian 12 to a running panel on a simulated cabinet: packages, configure, build, a
-# runtime tree under run-tree/ (or $RUN_DIR), the simulator, then the panel.
-# However it is stopped (Ctrl-C, the terminal closed, SIGTERM, SIGINT from a script), both
-# programs stop and what they made in the tree goes with them; when one of them ends, the other
-# is stopped too.
+# Fresh Debian 12 to a running panel on a simulated cabinet: packages, configure, build what the
+# run needs, a runtime tree under run-tree/ (or $RUN_DIR), the simulator, then the panel.
+# However it is stopped (Ctrl-C, the terminal closed, SIGTERM, SIGINT from a script, or killed
+# outright), the programs stop and what they made in the tree goes with them; when one of them
+# ends, the others are stopped too.
 #
 # Run again under bash (for wait -n) with SIGINT and SIGTERM at their defaults: a script starts
 # its background jobs with SIGINT ignored, and a shell can never trap a signal that was ignored
@@ -53,8 +53,9 @@ port_listening() {
     return 1
 }
 
-# Without a display the panel shows its screen on Qt's VNC platform: on a port that is already
-# taken it would run with a screen nobody can reach.
+# Without a display the panel gets one of its own, an X server whose screen is served over VNC
+# on the loopback only (TigerVNC's Xtigervnc): with no password, the screen must not be open to
+# the network. On a port that is already taken nobody could reach it.
 PORT=""
 if [ -z "$QT_QPA_PLATFORM" ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
     PORT=${VNC_PORT:-5900}
@@ -78,7 +79,9 @@ sh scripts/deps.sh
 BUILD=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+# Only what runs: the panel (which brings its libraries), the simulator and the translation;
+# the tests and benchmarks are the test command's.
+cmake --build "$BUILD" -j "$JOBS" --target stationpanel cabinetsim translations
 BIN=$(cd "$BUILD/bin" && pwd)
 
 # Configuration comes fresh from the template; logs and settings of earlier runs stay.
@@ -108,29 +111,49 @@ if [ -z "$WAYLAND_DISPLAY" ] || [ -z "$XDG_RUNTIME_DIR" ]; then
     export XDG_RUNTIME_DIR="$RUN/run"
 fi
 
-SIM_PID=""
-PANEL_PID=""
-# Stops both programs and removes what one that was killed outright could not: its bus
-# endpoints, the command FIFO and the links to the simulator's ptys (another program may be
-# given such a pty next).
-stop_all() {
-    set +e
-    trap '' INT TERM HUP
-    [ -n "$1" ] && echo "$1" >&2
-    for p in $PANEL_PID $SIM_PID; do kill -TERM "$p" 2>/dev/null; done
+# Runs a program ($@) in the place of the calling subshell, started with `&`, so that the
+# kernel sends it SIGTERM when this shell ends, however it ends (kill -9 too): none of the
+# programs runs on without it, holding the tree's lock. The signal goes with the death of the
+# thread that forked the program, and this shell has only the one. A shell that died before the
+# signal was set is caught by the parent check that follows.
+die_with_me() {
+    exec setpriv --pdeathsig TERM -- sh -c '[ "$PPID" = "$0" ] || exit 1; exec "$@"' "$$" "$@"
+}
+
+# Sends SIGTERM to the processes given, waits up to five seconds for them to end, then kills
+# what is left.
+end_procs() {
+    local p n alive
+    for p in "$@"; do kill -TERM "$p" 2>/dev/null; done
     n=0
     while [ $n -lt 50 ]; do
         alive=""
-        for p in $PANEL_PID $SIM_PID; do kill -0 "$p" 2>/dev/null && alive=1; done
+        for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
         [ -z "$alive" ] && break
         sleep 0.1
         n=$((n + 1))
     done
-    for p in $PANEL_PID $SIM_PID; do kill -KILL "$p" 2>/dev/null; done
+    for p in "$@"; do kill -KILL "$p" 2>/dev/null; done
+}
+
+SIM_PID=""
+PANEL_PID=""
+XVNC_PID=""
+# Stops the programs and removes what one that was killed outright could not: its bus
+# endpoints, the command FIFO and the links to the simulator's ptys (another program may be
+# given such a pty next). The X server goes last, so that the panel is not ended by losing its
+# display before it could clean up.
+stop_all() {
+    set +e
+    trap '' INT TERM HUP
+    [ -n "$1" ] && echo "$1" >&2
+    end_procs $PANEL_PID $SIM_PID
+    [ -n "$XVNC_PID" ] && end_procs "$XVNC_PID"
     wait 2>/dev/null
     [ -n "$PANEL_PID" ] && rm -f "$RUN"/can/*/"ep-$PANEL_PID-"*
     [ -n "$SIM_PID" ] && rm -f "$RUN"/can/*/"sim-$SIM_PID-"*
     [ -p "$RUN/sim.ctl" ] && rm -f "$RUN/sim.ctl"
+    [ -p "$RUN/run/displayfd" ] && rm -f "$RUN/run/displayfd"
     for l in "$RUN/dev/ttySAC1" "$RUN/dev/ttySAC3"; do
         [ -L "$l" ] && rm -f "$l"
     done
@@ -140,24 +163,52 @@ trap 'stop_all "Stopping the panel and the simulated cabinet." 130' INT
 trap 'stop_all "Stopping the panel and the simulated cabinet." 143' TERM
 trap 'stop_all "Stopping the panel and the simulated cabinet." 129' HUP
 
-"$BIN/cabinetsim" --root "$RUN" > "$RUN/sim.log" 2>&1 &
+die_with_me "$BIN/cabinetsim" --root "$RUN" > "$RUN/sim.log" 2>&1 &
 SIM_PID=$!
 echo "Simulated cabinet started (pid $SIM_PID); its messages go to $RUN/sim.log."
+
+if [ -n "$PORT" ]; then
+    # The X server picks a free display and writes its number when it takes clients; the FIFO
+    # is held open here for reading, so that neither side waits on the other's open.
+    fifo=$RUN/run/displayfd
+    rm -f "$fifo"
+    mkfifo -m 600 "$fifo"
+    exec 4<> "$fifo"
+    die_with_me Xtigervnc -displayfd 3 -rfbport "$PORT" -localhost -SecurityTypes None \
+        -geometry 800x600 -depth 24 -nolisten tcp -desktop stationpanel \
+        3> "$fifo" 4<&- < /dev/null > "$RUN/xvnc.log" 2>&1 &
+    XVNC_PID=$!
+    SCREEN=""
+    n=0
+    while [ -z "$SCREEN" ] && [ $n -lt 30 ] && kill -0 "$XVNC_PID" 2>/dev/null; do
+        read -r -t 1 SCREEN <&4 || true
+        n=$((n + 1))
+    done
+    exec 4<&-
+    rm -f "$fifo"
+    case $SCREEN in
+    '' | *[!0-9]*) stop_all "run-sim.sh: the panel's X server did not start (see $RUN/xvnc.log)." 1 ;;
+    esac
+fi
 
 cd "$RUN/bin"
 if [ -z "$PORT" ]; then
     echo "Panel starting (Ctrl-C stops it and the simulated cabinet)."
-    "$BIN/stationpanel" "$@" &
+    die_with_me "$BIN/stationpanel" "$@" &
 else
-    echo "No display: the panel runs on Qt's VNC platform. Look at it with a VNC viewer on localhost:$PORT"
-    echo "(for example: vncviewer localhost:$PORT, from the Debian package tigervnc-viewer). Stop with Ctrl-C."
-    QT_QPA_PLATFORM="vnc:size=800x600:port=$PORT" "$BIN/stationpanel" "$@" &
+    echo "No display: the panel's screen is served over VNC on this machine's loopback only, port $PORT"
+    echo "(no password). Here: vncviewer localhost:$PORT (Debian package tigervnc-viewer). From your own"
+    echo "desktop: ssh -N -L $PORT:localhost:$PORT you@this-machine, then vncviewer localhost:$PORT there."
+    echo "Ctrl-C stops it."
+    die_with_me env QT_QPA_PLATFORM=xcb DISPLAY=":$SCREEN" "$BIN/stationpanel" "$@" &
 fi
 PANEL_PID=$!
 
 rc=0
-wait -n "$PANEL_PID" "$SIM_PID" || rc=$?
-if kill -0 "$PANEL_PID" 2>/dev/null; then
+wait -n "$PANEL_PID" "$SIM_PID" $XVNC_PID || rc=$?
+if ! kill -0 "$PANEL_PID" 2>/dev/null; then
+    stop_all "The panel ended (exit status $rc): stopping the simulated cabinet." "$rc"
+elif ! kill -0 "$SIM_PID" 2>/dev/null; then
     stop_all "The simulated cabinet ended (exit status $rc; see $RUN/sim.log): stopping the panel." "$rc"
 fi
-stop_all "The panel ended (exit status $rc): stopping the simulated cabinet." "$rc"
+stop_all "The panel's X server ended (exit status $rc; see $RUN/xvnc.log): stopping the panel and the simulated cabinet." "$rc"

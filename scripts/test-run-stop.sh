@@ -1,11 +1,14 @@
 #!/bin/sh
-# Stops the run command (scripts/run-sim.sh) every way a person or a script does, and checks
-# each time that the panel, the simulator and the run command itself have ended and that nothing
-# of theirs is left in the runtime tree: no bus endpoint, no command FIFO, no link to a pty.
-# Also started through a link, with its restart marker already in the environment, a second
-# time on a tree in use (refused; the first run goes on) and with the VNC port taken (refused).
+# Stops the run command (scripts/run-sim.sh) every way a person or a script does, kill -9 of the
+# command itself included, and checks each time that the panel, the simulator and the run
+# command have ended and that nothing of theirs is left in the runtime tree: no bus endpoint, no
+# command FIFO, no link to a pty. Also started through a link, with its restart marker already
+# in the environment, a second time on a tree in use (refused; the first run goes on), again at
+# once on a tree whose run was killed outright, without a display (the screen served on the
+# loopback alone) and with the VNC port taken (refused).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
-# runs on Qt's offscreen platform in a throw-away tree. About two minutes once built.
+# runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
+# About two minutes once built.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -29,6 +32,35 @@ wait_ready() {
         n=$((n + 1))
     done
     return 1
+}
+
+# The process ids of the children of process $1 whose command name is $2.
+children_named() {
+    for f in /proc/[0-9]*/stat; do
+        line=$(cat "$f" 2>/dev/null) || continue
+        comm=${line#*(}
+        comm=${comm%%)*}
+        rest=${line##*) }
+        ppid=$(echo "$rest" | cut -d' ' -f2)
+        [ "$ppid" = "$1" ] && [ "$comm" = "$2" ] && echo "${line%% *}"
+    done
+}
+
+# The local addresses (as /proc/net/tcp and tcp6 write them) that listen on TCP port $1.
+listeners_on() {
+    hex=$(printf '%04X' "$1")
+    for f in /proc/net/tcp /proc/net/tcp6; do
+        [ -r "$f" ] || continue
+        while read -r sl addr rem st rest; do
+            [ "$st" = 0A ] && [ "${addr##*:}" = "$hex" ] && echo "${addr%:*}"
+        done < "$f"
+    done
+}
+
+# A TCP port nothing listens on now.
+free_port() {
+    perl -MIO::Socket::INET -e '$s = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1",
+        LocalPort => 0) or die "listen: $!"; print $s->sockport'
 }
 
 # True when process $1 ends within $2 tenths of a second.
@@ -187,6 +219,72 @@ second_start() {
     report $r "a second start on a tree in use is refused; the first goes on"
 }
 
+# Killed outright (kill -9), the run command cannot stop anything itself: the panel and the
+# simulator end with it all the same and clean up, and a second start on the tree works at once.
+killed_run() {
+    tree="$WORK/killed"
+    mkdir -p "$tree"
+    (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-killed" 2>&1) &
+    run=$!
+    REASON="did not start (see $WORK/out-killed)"
+    r=1
+    if wait_ready "$tree" "$run"; then
+        kill -KILL "$run"
+        wait "$run" 2>/dev/null
+        if check_clean "$tree" "$PANEL" "$SIM"; then
+            (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-again" 2>&1) &
+            again=$!
+            if ! wait_ready "$tree" "$again"; then
+                REASON="the start after it did not come up (see $WORK/out-again)"
+                kill -TERM "$again" 2>/dev/null
+            else
+                kill -TERM "$again"
+                check_clean "$tree" "$PANEL" "$SIM" "$again"
+                r=$?
+            fi
+            wait "$again" 2>/dev/null
+        fi
+    fi
+    report $r "run command killed outright: the panel and the simulator end with it; a new start works at once"
+}
+
+# Without a display the panel's screen is served over VNC on the loopback alone: whatever
+# listens on the port is bound to 127.0.0.1 or ::1, and answers as a VNC server. The X server
+# ends with the run.
+vnc_loopback() {
+    tree="$WORK/loopback"
+    mkdir -p "$tree"
+    port=$(free_port)
+    (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+        VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-loopback" 2>&1) &
+    run=$!
+    REASON="did not start (see $WORK/out-loopback)"
+    r=1
+    if [ -n "$port" ] && wait_ready "$tree" "$run"; then
+        xserver=$(children_named "$run" Xtigervnc)
+        bound=$(listeners_on "$port" | tr '\n' ' ')
+        open=$(listeners_on "$port" | grep -v -x -e 0100007F -e 00000000000000000000000001000000)
+        greeting=$(perl -MIO::Socket::INET -e '$s = IO::Socket::INET->new(PeerAddr => "127.0.0.1",
+            PeerPort => $ARGV[0], Timeout => 5) or exit 1; $s->sysread($b, 12); print $b' "$port")
+        if [ -z "$bound" ]; then
+            REASON="nothing listens on port $port"
+        elif [ -n "$open" ]; then
+            REASON="port $port is bound to $bound(not the loopback alone)"
+        elif ! echo "$greeting" | grep -q '^RFB 003\.'; then
+            REASON="no VNC server answers on 127.0.0.1:$port ('$greeting')"
+        elif [ -z "$xserver" ]; then
+            REASON="no X server among the run command's programs"
+        else
+            kill -TERM "$run"
+            check_clean "$tree" "$PANEL" "$SIM" "$run" $xserver
+            r=$?
+        fi
+    fi
+    kill -TERM "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    report $r "no display: the screen listens on the loopback alone"
+}
+
 # Without a display, a VNC port something already listens on stops the command before it starts
 # anything.
 busy_port() {
@@ -233,6 +331,8 @@ from_script "panel killed outright: the simulator stops too" kill-panel
 from_script "run through a link from another directory, RUN_DIR taken from there" link
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
 second_start
+killed_run
+vnc_loopback
 busy_port
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -17,12 +17,14 @@ HardwareBackend g_plain;
 std::atomic<HardwareBackend*> g_backend(&g_plain);
 
 #ifndef STATIONPANEL_BOARD
-// On a host a plain file under the root stands in for the GPIO and buzzer drivers, whose read
-// and ioctl protocols a file cannot answer by itself: the GPIO file holds one byte per pin, the
-// pin's level, and the buzzer's file the frequency it sounds at, 0 while silent. The LED and
-// buzzer threads reach these beside the GUI thread, hence the lock; both outlive static
-// destruction, since those threads never stop.
-enum StandIn { NO_STAND_IN, GPIO_FILE, PWM_FILE };
+// On a host a plain file under the root stands in for the GPIO, buzzer and backlight drivers,
+// whose read, ioctl and write protocols a file cannot answer by itself: the GPIO file holds one
+// byte per pin, the pin's level, the buzzer's file the frequency it sounds at, 0 while silent,
+// and the backlight's file the last byte written to it (a write to the driver sets the state;
+// appended, a run of days would fill the disk a touch at a time). The LED and buzzer threads
+// reach these beside the GUI thread, hence the lock; both outlive static destruction, since
+// those threads never stop.
+enum StandIn { NO_STAND_IN, GPIO_FILE, PWM_FILE, BACKLIGHT_FILE };
 std::mutex& standInLock = *new std::mutex;
 std::map<int, StandIn>& standIns = *new std::map<int, StandIn>;
 
@@ -39,6 +41,8 @@ StandIn standInFor(const char* path)
         return GPIO_FILE;
     if (!strcmp(path, "/dev/pwm"))
         return PWM_FILE;
+    if (!strcmp(path, "/dev/backlight"))
+        return BACKLIGHT_FILE;
     return NO_STAND_IN;
 }
 
@@ -112,6 +116,12 @@ ssize_t HardwareBackend::read(int fd, void* buf, size_t count)
 
 ssize_t HardwareBackend::write(int fd, const void* buf, size_t count)
 {
+#ifndef STATIONPANEL_BOARD
+    if (count > 0 && standInOf(fd) == BACKLIGHT_FILE) {
+        const ssize_t n = pwrite(fd, buf, count, 0);
+        return n == ssize_t(count) && ftruncate(fd, off_t(count)) == 0 ? n : -1;
+    }
+#endif
     return ::write(fd, buf, count);
 }
 

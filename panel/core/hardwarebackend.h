@@ -7,9 +7,10 @@
 // The board's own character devices (GPIO, buzzer PWM, backlight, watchdog) are reached only
 // through this, by their plain board paths ("/dev/gpio"). The plain backend makes the system
 // calls: a board build on the plain paths, a host build only under STATIONPANEL_ROOT and never
-// on a real device node. On a host, plain files for "/dev/gpio" and "/dev/pwm" under the root
-// play the GPIO read and ioctl protocol (one byte per pin, the level) and the PWM ioctl (the
-// sounding frequency as text, 0 while silent). A test puts an in-memory stand-in instead.
+// on a real device node. On a host, plain files for "/dev/gpio", "/dev/pwm" and "/dev/backlight"
+// under the root play the GPIO read and ioctl protocol (one byte per pin, the level), the PWM
+// ioctl (the sounding frequency as text, 0 while silent) and the backlight's write (the file
+// holds the last byte written, the screen's state). A test puts an in-memory stand-in instead.
 class HardwareBackend {
 public:
     virtual ~HardwareBackend() {}

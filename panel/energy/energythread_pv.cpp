@@ -100,7 +100,8 @@ void EnergyThread::openPvmbs(const QString& host)
     addr.sin_port = htons(uint16_t(pvPort));
     const QByteArray text = host.trimmed().toLatin1();
     if (inet_pton(AF_INET, text.constData(), &addr.sin_addr) != 1) {
-        if (!pvErrorLogged)
+        // No address set is a cabinet without a PV inverter, not a fault to report.
+        if (!pvErrorLogged && !text.isEmpty())
             printf("EnergyThread::openPvmbs \"%s\" is not an IPv4 address\n", text.constData());
         connect_pv_err();
         return;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <vector>
 
 // Only a host build may run these: they check that the machine's own device nodes stay closed.
 // /dev/null stands in for a device node, so even a broken guard could not touch real hardware.
@@ -28,15 +29,36 @@ TEST(HardwareBackend, DeviceNodeUnderTheRootStaysClosed)
     EXPECT_EQ(plain.open("/dev/watchdog", O_WRONLY), -1);
 }
 
-TEST(HardwareBackend, PlainFileUnderTheRootStandsInForTheDevice)
+// The file holds the screen's state, one byte written in place, however often it is switched
+// (it once grew by a byte a switch, without bound over a long run).
+TEST(HardwareBackend, PlainFileUnderTheRootHoldsTheBacklightState)
 {
-    RuntimeTree tree;
-    tree.writeFile("dev/backlight", "");
-    BackLightControl bk("/dev/backlight");
-    ASSERT_GE(bk.openBK(), 0);
-    bk.bkOn();
-    bk.bkOff();
-    EXPECT_EQ(tree.readFile("dev/backlight"), std::string("\x01\x00", 2));
+    struct Case {
+        const char* before;   // what the run command or an earlier run left there
+        std::vector<bool> switches;
+        std::string after;
+    };
+    const Case cases[] = {
+        { "", { true }, std::string("\x01", 1) },
+        { "", { true, false }, std::string("\x00", 1) },
+        { "", { true, false, true, true, false, true }, std::string("\x01", 1) },
+        { "\x01\x00\x01\x00\x01\x00\x01", { false }, std::string("\x00", 1) },
+    };
+    for (const Case& c : cases) {
+        RuntimeTree tree;
+        tree.writeFile("dev/backlight", c.before);
+        BackLightControl bk("/dev/backlight");
+        ASSERT_GE(bk.openBK(), 0);
+        for (int round = 0; round < 10; ++round) {
+            for (bool on : c.switches) {
+                if (on)
+                    bk.bkOn();
+                else
+                    bk.bkOff();
+            }
+        }
+        EXPECT_EQ(tree.readFile("dev/backlight"), c.after) << c.switches.size() << " switches";
+    }
 }
 
 // As the run command lays them out: the GPIO file one byte per pin, the buzzer's empty.

@@ -274,6 +274,33 @@ TEST(PvInverter, AnAddressThatIsNotOneIsRetriedQuietly)
     }
 }
 
+// No address is no inverter: a default start says nothing of it. A wrong one is said once.
+TEST(PvInverter, OnlyAnAddressThatIsNoAddressIsReported)
+{
+    const struct {
+        const char* host;
+        const char* printed;
+    } cases[] = {
+        { "", "" },
+        { "   ", "" },
+        { "inverter.local", "EnergyThread::openPvmbs \"inverter.local\" is not an IPv4 address\n" },
+        { " 300.1.1.1 ", "EnergyThread::openPvmbs \"300.1.1.1\" is not an IPv4 address\n" },
+    };
+    for (const auto& c : cases) {
+        Energy e;
+        set[48].text = c.host;
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) {
+            TimeSeam::advanceMs(3000);
+            e.t.servicePvLink();
+        }
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << '"' << c.host << '"';
+        EXPECT_FALSE(e.t.pvConnected) << c.host;
+    }
+}
+
 TEST(PvInverter, ExportingUnderScheduledDischargeMovesThePvFirst)
 {
     LibmodbusInverter inv;
