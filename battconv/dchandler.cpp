@@ -68,6 +68,7 @@ DcHandler::DcHandler(const char* canIf, int bitrate, int periodMs, bool trace)
         m_faultSeen[m] = 0;
         m_preCapture[m] = 0;
         m_faultLast[m] = -1;
+        m_faultStored[m] = -1;
     }
     m_faultUploadsDropped = 0;
     memset(m_energy, 0, sizeof m_energy);
@@ -393,6 +394,7 @@ void DcHandler::timerEvent()
     send(&f);
     m_heartCount = m_heartCount >= 254 ? 0 : m_heartCount + 1;
     checkconnect();
+    settleFaultUploads();
     if (++m_timerCount >= ENERGY_SAVE_TICKS) {
         m_timerCount = 0;
         writeEnergy();

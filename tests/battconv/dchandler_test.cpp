@@ -25,6 +25,7 @@ struct DcHandlerProbe {
     static std::atomic<double>& systemSendTime(DcHandler& h) { return h.m_systemSendTime; }
     static int faultSeen(DcHandler& h, int m) { return h.m_faultSeen[m]; }
     static uint32_t faultMask(DcHandler& h, int m) { return h.m_faultMask[m]; }
+    static void settleFaultUploads(DcHandler& h) { h.settleFaultUploads(); }
     static size_t history(DcHandler& h, int m) { return h.m_history[m].size(); }
     static const FaultRealDataLog& waveRecord(DcHandler& h, int m) { return h.m_waveRecord[m]; }
 };
@@ -1143,6 +1144,7 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         std::vector<int> stored;   // the uploads whose records are stored, in order
         int dropped;
         int gapMs = 0;   // the clock stepped before each upload after the first
+        int frameGapMs = 0;   // and before each frame
     };
     const Case cases[] = {
         { "whole", { whole }, { 0 }, 0 },
@@ -1163,6 +1165,14 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
             2 },
         { "the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2, 2500 },
+        { "frames 150 ms apart", { whole, whole }, { 0, 1 }, 0, 0, 150 },
+        { "frames 150 ms apart, reversed", { span(20, 0) }, { 0 }, 0, 0, 150 },
+        { "frames 150 ms apart, the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2,
+            2500, 150 },
+        { "PF 49, 50, 48, then the rest", { join({ 1, 2, 0 }, span(3, 20)) }, { 0 }, 0 },
+        { "PF 49, 50, 48 of one after the head of another", { span(0, 9), join({ 1, 2, 0 }, span(3, 20)) }, { 1 }, 1 },
+        { "the last frame twice", { join(whole, { 20 }), whole }, { 0, 1 }, 0 },
+        { "the last frame twice, reversed", { join(span(20, 0), { 0 }), whole }, { 0, 1 }, 0 },
     };
     struct FakeClock {
         FakeClock() { TimeSeam::useFakeClock(true); }
@@ -1177,9 +1187,14 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         for (size_t u = 0; u < c.uploads.size(); ++u) {
             if (u > 0)
                 TimeSeam::advanceMs(c.gapMs);
-            for (int k : c.uploads[u])
+            for (int k : c.uploads[u]) {
+                TimeSeam::advanceMs(c.frameGapMs);
                 feed(words(m, 48 + k, word(int(u), k, 0), word(int(u), k, 1), word(int(u), k, 2), word(int(u), k, 3)));
+            }
         }
+        // The timer's look after a pause: an upload whose PF 48 came late is stored then.
+        TimeSeam::advanceMs(DcHandler::FAULT_PAUSE_MS + 1);
+        DcHandlerProbe::settleFaultUploads(h);
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
         ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;
