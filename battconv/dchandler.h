@@ -182,7 +182,7 @@ public:
     static void* dcParamHandler_thread(void* state);
     // The body of both: one pass a second, on a fixed schedule, until the handler asks the thread
     // to stop.
-    static void* everySecond(void* state, void (DcHandler::*pass)());
+    static void* everySecond(void* state, void (DcHandler::*pass)(), bool paramPass);
 
     // For the owner and tests.
     bool receiving() const { return m_running; }

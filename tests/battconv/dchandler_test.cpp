@@ -1,6 +1,7 @@
 #include "dcbussim.h"
 #include "dchandler.h"
 #include "dcfixture.h"
+#include "paramfile.h"
 #include "timeseam.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,12 @@ struct DcHandlerProbe {
     static int faultSeen(DcHandler& h, int m) { return h.m_faultSeen[m]; }
     static uint32_t faultMask(DcHandler& h, int m) { return h.m_faultMask[m]; }
     static void settleFaultUploads(DcHandler& h) { h.settleFaultUploads(); }
+    static bool addParam(DcHandler& h, int id, ParamRecord* r)
+    {
+        std::lock_guard<std::mutex> g(h.m_paramLock);
+        auto f = h.m_paramFiles.find(id);
+        return f != h.m_paramFiles.end() && f->second->add(r) == 1;
+    }
     static size_t history(DcHandler& h, int m) { return h.m_history[m].size(); }
     static const FaultRealDataLog& waveRecord(DcHandler& h, int m) { return h.m_waveRecord[m]; }
 };
@@ -400,6 +407,9 @@ TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
     const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    // A changed record: a pass with nothing to write would not wait for the lock at all.
+    ParamRecord changed{ 24, 7.0f, 0 };
+    ASSERT_TRUE(DcHandlerProbe::addParam(h, 1, &changed));
     g_passWaiting = false;
     g_readDone = false;
     TimeSeam::setSleepHook(holdThePass, nullptr);
@@ -422,6 +432,31 @@ TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
     TimeSeam::setSleepHook(nullptr, nullptr);
     EXPECT_TRUE(g_passWaiting);
     EXPECT_TRUE(readDuringTheWait);
+}
+
+// Another writer holds a module's parameter file for seconds while a changed record waits for
+// it: the parameter thread's passes wait, the waveform capture goes on once a second.
+TEST_F(DcHandlerSetUp, FaultSnapshotsGoOnWhileAParameterFileIsHeld)
+{
+    DcHandler h("can0", 1000000, kNoTimer, false);
+    const int m = 3;
+    const CanFrame analog = words(m, 16, 420, 0, 0, 0);
+    h.process(&analog);
+    for (int i = 0; i < 4; ++i)
+        h.checkconnect();
+    ASSERT_EQ(h.getStatus(m, 100), 1);
+    const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_EQ(h.open(), 0);
+    ParamRecord r{ 24, 7.0f, 0 };
+    ASSERT_TRUE(DcHandlerProbe::addParam(h, 1, &r));
+    ASSERT_TRUE(waitFor([&] { return DcHandlerProbe::history(h, m) >= 1; }, 3000));
+    const size_t before = DcHandlerProbe::history(h, m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    const size_t after = DcHandlerProbe::history(h, m);
+    ::close(fd);
+    EXPECT_GE(after - before, 4u) << "snapshots in 4.5 s";
 }
 
 TEST_F(DcHandlerSetUp, VersionNeedsThirtyTwoBytes)
