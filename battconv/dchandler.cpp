@@ -42,8 +42,11 @@ int startDetached(void* (*fn)(void*), void* arg)
 // Shared with the fault-data and parameter threads, so that a destroyed handler stops them
 // instead of being used.
 struct DcHandler::Background {
-    std::mutex lock;   // held for one pass
-    bool stop = false;
+    // Each held for one pass of its thread: the waveform capture never waits for a parameter
+    // pass, which may wait seconds for a file another writer holds.
+    std::mutex faultPass;
+    std::mutex paramPass;
+    std::atomic<bool> stop{ false };
     DcHandler* handler = nullptr;
 };
 
@@ -68,6 +71,7 @@ DcHandler::DcHandler(const char* canIf, int bitrate, int periodMs, bool trace)
         m_faultSeen[m] = 0;
         m_preCapture[m] = 0;
         m_faultLast[m] = -1;
+        m_faultStored[m] = -1;
     }
     m_faultUploadsDropped = 0;
     memset(m_energy, 0, sizeof m_energy);
@@ -113,8 +117,10 @@ DcHandler::~DcHandler()
     joinUpgrade();
     close();
     if (m_background) {
-        std::lock_guard<std::mutex> g(m_background->lock);
+        // Set, then each pass in progress waited for: no pass starts after it.
         m_background->stop = true;
+        { std::lock_guard<std::mutex> g(m_background->faultPass); }
+        { std::lock_guard<std::mutex> g(m_background->paramPass); }
     }
     m_background.reset();
     delete m_can;
@@ -203,7 +209,7 @@ void DcHandler::openParamFiles()
     // A second open: the parameter thread's pass still writes the old files.
     std::unique_lock<std::mutex> pass;
     if (m_background)
-        pass = std::unique_lock<std::mutex>(m_background->lock);
+        pass = std::unique_lock<std::mutex>(m_background->paramPass);
     std::lock_guard<std::mutex> g(m_paramLock);
     for (auto& f : m_paramFiles)
         delete f.second;
@@ -393,6 +399,7 @@ void DcHandler::timerEvent()
     send(&f);
     m_heartCount = m_heartCount >= 254 ? 0 : m_heartCount + 1;
     checkconnect();
+    settleFaultUploads();
     if (++m_timerCount >= ENERGY_SAVE_TICKS) {
         m_timerCount = 0;
         writeEnergy();
@@ -412,7 +419,7 @@ void DcHandler::checkconnect()
     m_status[0][ONLINE] = any;
 }
 
-void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)())
+void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)(), bool paramPass)
 {
     auto* held = static_cast<std::shared_ptr<Background>*>(arg);
     std::shared_ptr<Background> state = *held;
@@ -424,7 +431,7 @@ void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)())
     int64_t deadline = TimeSeam::monotonicMs();
     for (;;) {
         {
-            std::lock_guard<std::mutex> g(state->lock);
+            std::lock_guard<std::mutex> g(paramPass ? state->paramPass : state->faultPass);
             if (state->stop)
                 break;
             (state->handler->*pass)();
@@ -442,13 +449,13 @@ void* DcHandler::everySecond(void* arg, void (DcHandler::*pass)())
 void* DcHandler::RealFaultDataThread(void* arg)
 {
     pthread_setname_np(pthread_self(), "dc-fault");
-    return everySecond(arg, &DcHandler::RealFaultData);
+    return everySecond(arg, &DcHandler::RealFaultData, false);
 }
 
 void* DcHandler::dcParamHandler_thread(void* arg)
 {
     pthread_setname_np(pthread_self(), "dc-param");
-    return everySecond(arg, &DcHandler::dcParamPass);
+    return everySecond(arg, &DcHandler::dcParamPass, true);
 }
 
 void DcHandler::dcParamPass()

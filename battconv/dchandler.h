@@ -59,7 +59,10 @@ public:
         LAST_FAULT_PF = 95,
         FAULT_FRAMES = 21,
         FAULT_MASK_FULL = 0x1FFFFF,
-        FAULT_UPLOAD_MS = 2000, // the longest an upload takes from its first frame
+        // A pause between two fault frames of a module this long ends the upload being collected:
+        // a module leaves some milliseconds between the frames of one upload, the slowest some
+        // hundred, however long the whole upload takes.
+        FAULT_PAUSE_MS = 2000,
         HISTORY = 60,
         UPGRADE_ADDRESS = 0x12,
         UPGRADE_ROUNDS = 3,
@@ -179,7 +182,7 @@ public:
     static void* dcParamHandler_thread(void* state);
     // The body of both: one pass a second, on a fixed schedule, until the handler asks the thread
     // to stop.
-    static void* everySecond(void* state, void (DcHandler::*pass)());
+    static void* everySecond(void* state, void (DcHandler::*pass)(), bool paramPass);
 
     // For the owner and tests.
     bool receiving() const { return m_running; }
@@ -236,6 +239,11 @@ private:
     // Frame k (0..20) of a module's fault upload, its data in the raw store.
     void collectFaultFrame(int module, int k);
     void dropFaultUpload(int module, uint32_t held);
+    // The frames of the upload being collected that came with or after its PF 48 (0 without it).
+    uint32_t framesFromFirst(int module) const;
+    void storeFaultUpload(int module);
+    // Stores the whole uploads that waited for a pause to show them whole (timer event).
+    void settleFaultUploads();
     // Firmware upgrade.
     int upgradeSetting(int address, int index, float value);
     int upgradeStatus(int address, int index);
@@ -349,13 +357,19 @@ private:
     FaultRecord* m_faultRecord;
 
     // Fault capture per module: the frames of the upload being collected (bit k: PF 48 + k), their
-    // data and the time of the first, the last fault frame that came (k, -1 none), the fault-seen
-    // and pre-capture flags, the snapshot history and the waveform being built; and the uploads
-    // dropped for lost frames.
+    // data and the order they came in, the time and k of the last fault frame (k -1 none), the k
+    // of the frame that completed the last stored upload while no other has come since (else -1),
+    // whether a whole upload waits to be shown whole,
+    // the fault-seen and pre-capture flags, the snapshot history and the waveform being built; and
+    // the uploads dropped for lost frames.
     uint32_t m_faultMask[MODULES + 1];
     uint8_t m_faultFrames[MODULES + 1][FAULT_FRAMES][8] = {};
-    double m_faultStart[MODULES + 1] = {};
+    uint32_t m_faultOrder[MODULES + 1][FAULT_FRAMES] = {};
+    uint32_t m_faultCount[MODULES + 1] = {};
+    double m_faultTime[MODULES + 1] = {};
     int m_faultLast[MODULES + 1];
+    int m_faultStored[MODULES + 1];
+    int m_faultWaiting[MODULES + 1] = {};   // whole, but its PF 48 came after some of its frames
     std::atomic<int> m_faultUploadsDropped;
     std::atomic<int> m_faultSeen[MODULES + 1];
     std::atomic<int> m_preCapture[MODULES + 1];

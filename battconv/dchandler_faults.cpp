@@ -99,43 +99,96 @@ void DcHandler::decodeFaultFrame(int m, int pf)
 }
 
 // Frames of one upload may come twice (a receiver takes a frame again when an error hits its
-// last bit) or out of order, so each frame sets its own bit. A frame already held with the same
-// data changes nothing. The next upload is told apart by what one upload cannot hold: a frame
-// already held with other data, PF 48 after frames other than itself and its neighbour PF 49 (a
-// module sends PF 48 first; only in swapped or reversed order does it follow PF 49), or a frame
-// more than two seconds after the upload's first (an upload is a burst of some tens of
-// milliseconds; the rest leaves room for a receive thread held up by a file write). The upload
-// being collected is then dropped, so a record never holds frames of two uploads.
+// last bit) or out of order, and a slow module spreads them over seconds, so each frame sets its
+// own bit and an upload has no time limit. A frame already held with the same data changes
+// nothing, nor does the frame that completed the last stored upload coming again at once. The
+// next upload is told apart only by what one upload cannot hold: a frame already held with other
+// data, PF 48 again after other frames (a module begins every upload with it), or a pause far
+// longer than a module leaves between two frames. The upload being collected is then dropped, so
+// that a record never holds frames of two uploads.
+// An upload whose PF 48 came after some of its frames may instead be the tail of one upload and
+// the head of the next: it is stored only once the frame after it, or a pause, shows it whole. A
+// frame that came before PF 48 arriving again with other data shows the next upload; the frames
+// from that PF 48 on are then kept as its own.
 void DcHandler::collectFaultFrame(int m, int k)
 {
     uint32_t& mask = m_faultMask[m];
     const uint32_t bit = uint32_t(1) << k;
-    const uint8_t* data = m_raw[m][FIRST_FAULT_PF + k];
+    uint8_t data[8];
+    memcpy(data, m_raw[m][FIRST_FAULT_PF + k], sizeof data);
     const double now = getCurrentTimeMillis();
     const int prev = m_faultLast[m];
+    const bool paused = mask != 0 && now - m_faultTime[m] > FAULT_PAUSE_MS;
     m_faultLast[m] = k;
-    bool next = false;
-    if (mask != 0 && now - m_faultStart[m] > FAULT_UPLOAD_MS)
-        next = true;
-    else if (k == 0 && (mask & ~bit) != 0 && prev != 0 && prev != 1)
-        next = true;
-    else if (mask & bit)
-        next = memcmp(m_faultFrames[m][k], data, 8) != 0;
-    if (next) {
-        dropFaultUpload(m, mask);
-        mask = 0;
-    }
-    if (mask & bit)
+    m_faultTime[m] = now;
+    const bool same = memcmp(m_faultFrames[m][k], data, 8) == 0;
+    if (mask == 0 && m_faultStored[m] == k && same)
         return;
-    if (mask == 0)
-        m_faultStart[m] = now;
+    m_faultStored[m] = -1;
+    const bool beforeFirst = k != 0 && (mask & bit) && (mask & 1) && m_faultOrder[m][k] < m_faultOrder[m][0];
+    uint32_t keep = 0;   // frames of the upload being collected that belong to the next
+    bool next = false;
+    if (m_faultWaiting[m]) {
+        if (!paused && same && (k != 0 || prev == 0))
+            return;
+        m_faultWaiting[m] = 0;
+        if (!paused && !same && beforeFirst) {
+            next = true;
+            keep = framesFromFirst(m);
+        } else {
+            storeFaultUpload(m);
+        }
+    } else if (paused) {
+        next = true;
+    } else if (mask & bit) {
+        if (same && (k != 0 || prev == 0))
+            return;
+        next = true;
+        if (!same && beforeFirst)
+            keep = framesFromFirst(m);
+    }
+    if (next) {
+        dropFaultUpload(m, mask & ~keep);
+        mask = keep;
+    }
     memcpy(m_faultFrames[m][k], data, 8);
+    m_faultOrder[m][k] = ++m_faultCount[m];
     mask |= bit;
     if (mask == FAULT_MASK_FULL) {
         faultUpStop(m);
-        faultSave(uint8_t(m));
-        mask = 0;
+        if (framesFromFirst(m) == FAULT_MASK_FULL) {
+            storeFaultUpload(m);
+            m_faultStored[m] = k;
+        } else {
+            m_faultWaiting[m] = 1;
+        }
     }
+}
+
+uint32_t DcHandler::framesFromFirst(int m) const
+{
+    uint32_t from = 0;
+    if (!(m_faultMask[m] & 1))
+        return 0;
+    for (int j = 0; j < FAULT_FRAMES; ++j)
+        if ((m_faultMask[m] & (uint32_t(1) << j)) && m_faultOrder[m][j] >= m_faultOrder[m][0])
+            from |= uint32_t(1) << j;
+    return from;
+}
+
+void DcHandler::storeFaultUpload(int m)
+{
+    faultSave(uint8_t(m));
+    m_faultMask[m] = 0;
+    m_faultWaiting[m] = 0;
+}
+
+void DcHandler::settleFaultUploads()
+{
+    const double now = getCurrentTimeMillis();
+    for (int m = 1; m <= MODULES; ++m)
+        if (m_faultWaiting[m] && now - m_faultTime[m] > FAULT_PAUSE_MS)
+            storeFaultUpload(m);
 }
 
 void DcHandler::dropFaultUpload(int m, uint32_t held)
@@ -158,12 +211,16 @@ void DcHandler::faultSave(unsigned char module)
     strncpy(r.time, time.c_str(), sizeof r.time - 1);
     r.type = 2;
     r.module = module;
-    // Column c holds frames 3c..3c+2; row 4 * (frame within its three) + word.
+    // Column c holds frames 3c..3c+2; row 4 * (frame within its three) + word. The frames are the
+    // upload's as collected: the raw store may already hold a frame of the next.
     for (int k = 0; k < FAULT_FRAMES; ++k) {
+        const uint8_t* frame = m_faultFrames[module][k];
         uint8_t* raw = m_raw[module][FIRST_FAULT_PF + k];
+        const bool consumed = memcmp(raw, frame, 8) == 0;
         for (int w = 0; w < 4; ++w) {
-            r.data[4 * (k % 3) + w][k / 3] = uint16_t(raw[2 * w] | (raw[2 * w + 1] << 8));
-            raw[2 * w] = raw[2 * w + 1] = 0;
+            r.data[4 * (k % 3) + w][k / 3] = uint16_t(frame[2 * w] | (frame[2 * w + 1] << 8));
+            if (consumed)
+                raw[2 * w] = raw[2 * w + 1] = 0;
         }
     }
     m_faultFile->add(&r);

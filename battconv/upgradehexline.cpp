@@ -75,11 +75,29 @@ int UpgradeHexLine::readLine(FILE* fp, Line* line)
 {
     line->len = 0;
     line->chars = 0;
+    // A file saved as UTF-8 "with signature" begins with a byte-order mark: text, not a
+    // character of its first line. Bytes that only begin like one stay in the line.
+    const bool atStart = ftell(fp) == 0;
     int ch = getc(fp);
+    size_t count = 0;      // characters before the line feed
+    if (atStart && ch == 0xEF) {
+        const int b2 = getc(fp);
+        if (b2 != 0xBB) {
+            ungetc(b2, fp);
+        } else {
+            const int b3 = getc(fp);
+            if (b3 == 0xBF) {
+                ch = getc(fp);
+            } else {
+                // Only the start of a mark: a line that is no record, 0xBB counted with it.
+                ungetc(b3, fp);
+                count = 1;
+            }
+        }
+    }
     if (ch == EOF)
         return ferror(fp) ? LINE_READ_ERROR : LINE_END;
     const bool record = ch == ':';
-    size_t count = 0;      // characters before the line feed
     size_t returns = 0;    // of them, the carriage returns at the end so far
     for (; ch != EOF && ch != '\n'; ch = getc(fp)) {
         ++count;

@@ -44,7 +44,8 @@ public:
         // the upgrade's progress count.
         size_t chars;
     };
-    // The next line of fp, up to a line feed or the end of the stream, into line.
+    // The next line of fp, up to a line feed or the end of the stream, into line. A UTF-8
+    // byte-order mark at the start of the stream is dropped, as a text reader drops it.
     static int readLine(FILE* fp, Line* line);
 
     // A whole firmware file: every line that begins with ":" passes check() and is no longer

@@ -4,7 +4,8 @@
 // slave's 3.5 characters of silence before it answers, the master's 20 ms of silence after a
 // reply), and the time from setting() to a final getSettingResult() through the device object
 // with its polling thread running. Also the CPU of a pass, and of the copy of a module's value
-// map that each module's poll hands over (its whole map, every time), against it.
+// map that each module's poll hands over (its whole map, every time), against it. And what one
+// module that no longer answers costs a pass, once the link counts it lost.
 // Usage: acdclink_bench [passes per module count, default 5]
 #include "achandler.h"
 #include "acmodulesim.h"
@@ -163,6 +164,42 @@ void passes(int count, int rounds, const std::vector<Block>& blocks)
             count, cpuMedian, polled * g_copyUs, polled, g_copyUs, 100.0 * polled * g_copyUs / cpuMedian);
 }
 
+// Module 1 of four silent: the pass once it is counted lost (one attempt a block), against the
+// pass with every module answering.
+void silentModule(int count, int rounds)
+{
+    rack(count);
+    Cabinet cabinet(count);
+    AcHandler h(13, "../conf/acconfig.pdu", false);
+    if (h.SerialOpen("/dev/ttySAC1", "19200,n,8,1", 300, 0) != 0 || h.open() != 0) {
+        fprintf(g_report, "silent module: the link did not open\n");
+        return;
+    }
+    h.setPolling(true);
+    auto median = [&](int n) {
+        std::vector<double> ms;
+        for (int r = 0; r < n; ++r) {
+            const int64_t t0 = TimeSeam::monotonicUs();
+            h.process();
+            ms.push_back((TimeSeam::monotonicUs() - t0) / 1000.0);
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    h.process();
+    const double answering = median(rounds);
+    RtuLine::Faults silent;
+    silent.silent = true;
+    cabinet.line.setFaults(1, silent);
+    const int64_t t0 = TimeSeam::monotonicUs();
+    h.process();   // three attempts, then the module is counted lost
+    const double first = (TimeSeam::monotonicUs() - t0) / 1000.0;
+    const double lost = median(rounds);
+    fprintf(g_report, "%2d modules + U2, module 1 silent: first pass %.1f ms, then %.1f ms a pass (%.1f ms over "
+           "%.1f ms with every module answering)\n",
+        count, first, lost, lost - answering, answering);
+}
+
 void settingLatency(int count, int rounds)
 {
     rack(count);
@@ -233,6 +270,7 @@ int main(int argc, char* argv[])
     fprintf(g_report, "value map of a module: %zu entries, copied in %.2f us CPU\n", entries, g_copyUs);
     for (int count : { 1, 4, 10 })
         passes(count, rounds, blocks);
+    silentModule(4, rounds);
     settingLatency(4, 4 * rounds);
     cmd = std::string("rm -rf '") + dir + "'";
     if (system(cmd.c_str()) != 0)

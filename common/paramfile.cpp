@@ -9,7 +9,40 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 #include <string>
+#include <vector>
+
+namespace {
+// What each lock file last failed with, said once until it changes or the lock is had: a writer
+// that finds no lock to be had tries again every pass.
+std::mutex g_lockSaidMutex;
+std::map<std::string, std::string> g_lockSaid;
+
+void sayLockFailure(const std::string& name, const char* what, int err)
+{
+    const std::string text = std::string(what) + ": " + strerror(err);
+    std::lock_guard<std::mutex> g(g_lockSaidMutex);
+    std::string& said = g_lockSaid[name];
+    if (said == text)
+        return;
+    said = text;
+    printf("ParamFileLock: %s %s\n", name.c_str(), text.c_str());
+}
+
+void lockHad(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(g_lockSaidMutex);
+    g_lockSaid.erase(name);
+}
+
+int realFsync(int fd)
+{
+    return ::fsync(fd);
+}
+
+Modbus485::ParamFile::FsyncFn g_fsync = realFsync;
+}
 
 ParamFileLock::ParamFileLock(const std::string& paramPath, int waitMs)
     : fd(-1), st(None)
@@ -23,19 +56,20 @@ ParamFileLock::ParamFileLock(const std::string& paramPath, int waitMs)
     if (fd < 0) {
         // A missing directory fails the writer's own open too, and says so there.
         if (errno != ENOENT)
-            printf("ParamFileLock: %s cannot be opened: %s\n", name.c_str(), strerror(errno));
+            sayLockFailure(name, "cannot be opened", errno);
         return;
     }
     const int64_t until = TimeSeam::monotonicMs() + (waitMs > 0 ? waitMs : 0);
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             st = Held;
+            lockHad(name);
             return;
         }
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK) {
-            printf("ParamFileLock: %s cannot be locked: %s\n", name.c_str(), strerror(errno));
+            sayLockFailure(name, "cannot be locked", errno);
             break;
         }
         if (TimeSeam::monotonicMs() >= until) {
@@ -63,7 +97,7 @@ ParamFile::ParamFile(const char* dir, int moduleId)
 }
 
 ParamFile::ParamFile(Form f, const char* dir, int moduleId)
-    : writeRequest(false), id(moduleId), form(f), failureSaid(false)
+    : writeRequest(false), id(moduleId), form(f)
 {
     memset(directory, 0, sizeof directory);
     memset(path, 0, sizeof path);
@@ -112,6 +146,11 @@ int ParamFile::write()
 {
     writeRequest = true;
     return 1;
+}
+
+void ParamFile::setFsync(FsyncFn fn)
+{
+    g_fsync = fn ? fn : realFsync;
 }
 
 bool ParamFile::takeWriteRequest()
@@ -250,20 +289,45 @@ int ParamFile::internalRead()
     return 1;
 }
 
-int ParamFile::failedPass(const char* why)
+bool ParamFile::causeIsNew(const std::string& why)
 {
-    if (!failureSaid.exchange(true))
-        printf("ParamFile::ansywrite: %s %s; the changed lines wait for the next pass\n", path, why);
+    std::lock_guard<std::mutex> g(saidLock);
+    return saidCause != why;
+}
+
+int ParamFile::failedPass(const std::string& why)
+{
+    {
+        std::lock_guard<std::mutex> g(saidLock);
+        if (saidCause != why) {
+            saidCause = why;
+            printf("ParamFile::ansywrite: %s %s; the changed lines wait for the next pass\n",
+                path[0] ? path : ("param_" + std::to_string(id) + ".ini").c_str(), why.c_str());
+        }
+    }
     writeRequest = true;
     return 0;
 }
 
+bool ParamFile::nothingToWrite()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto& r : records)
+        if (r.second->saved != 1)
+            return false;
+    // A file gone is made again from the default with every record.
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
 int ParamFile::ansywrite()
 {
-    if (!directory[0]) {
-        printf("ParamFile::ansywrite: no directory for param_%d.ini\n", id);
-        return 0;
-    }
+    if (!directory[0])
+        return failedPass("has no directory");
+    // The DC/DC link runs a pass every second on every file: one that has nothing to write waits
+    // for no other writer's lock.
+    if (nothingToWrite())
+        return 1;
     // Taken before this file's mutex, which add() takes on the setting path, and held until the
     // file is closed: a writer that replaces the file whole (the panel's certification patch)
     // must not read it before these lines are in, nor put its copy under the name while they are
@@ -275,17 +339,27 @@ int ParamFile::ansywrite()
     bool fromDefault = false;
     FILE* fp = fopen(path, "r+b");
     if (!fp && errno == ENOENT) {
-        fprintf(stderr, "%s for write\n", defaultText());
+        const char* cannotMake = "is missing and cannot be made from the default";
+        const bool say = causeIsNew(cannotMake);
+        if (say)
+            fprintf(stderr, "%s for write\n", defaultText());
         copyDefault();
         fp = fopen(path, "r+b");
         fromDefault = fp != nullptr;
+        if (!fp) {
+            if (say)
+                fprintf(stderr, "cannot open param file(%s) for write\n", path);
+            return failedPass(cannotMake);
+        }
     }
     if (!fp) {
         // Only a missing file is replaced; any other failure leaves the module's values alone.
-        fprintf(stderr, "cannot open param file(%s) for write\n", path);
-        return 0;
+        const std::string why = std::string("cannot be opened (") + strerror(errno) + ")";
+        if (causeIsNew(why))
+            fprintf(stderr, "cannot open param file(%s) for write\n", path);
+        return failedPass(why);
     }
-    bool wrote = fromDefault;
+    std::vector<ParamRecord*> written;
     int failedIndex = -1;
     int failedErrno = 0;
     for (auto& r : records) {
@@ -293,9 +367,9 @@ int ParamFile::ansywrite()
         if (rec->saved == 1 && !fromDefault)
             continue;
         int w = ParamLine::writeAt(fp, rec->index, rec->value);
-        wrote = true;
         if (w == 1) {
             rec->saved = 1;
+            written.push_back(rec);
         } else if (w == 0) {
             printf("ParamFile::ansywrite: %s line %d (%f) does not fit, skipped\n", path, rec->index, double(rec->value));
         } else if (failedIndex < 0) {
@@ -304,17 +378,25 @@ int ParamFile::ansywrite()
             failedErrno = errno;
         }
     }
-    // Both forms: a value the module was sent must survive a power cut. A pass that changed
-    // nothing has nothing to flush: the DC/DC link runs one every second on every file.
-    if (wrote && fsync(fileno(fp)) != 0)
-        printf("ParamFile::ansywrite: %s not flushed: %s\n", path, strerror(errno));
-    fclose(fp);
+    // Both forms: a value the module was sent must survive a power cut. A line that is not on
+    // the disk is not written: its record waits for the next pass.
+    int flushErrno = 0;
+    if ((fromDefault || !written.empty() || failedIndex >= 0) && g_fsync(fileno(fp)) != 0)
+        flushErrno = errno;
+    if (fclose(fp) != 0 && flushErrno == 0)
+        flushErrno = errno;
+    if (flushErrno != 0) {
+        for (ParamRecord* rec : written)
+            rec->saved = 0;
+        return failedPass(std::string("not flushed (") + strerror(flushErrno) + ")");
+    }
     if (failedIndex >= 0) {
         char why[96];
         snprintf(why, sizeof why, "line %d cannot be written (%s)", failedIndex, strerror(failedErrno));
         return failedPass(why);
     }
-    failureSaid = false;
+    std::lock_guard<std::mutex> g(saidLock);
+    saidCause.clear();
     return 1;
 }
 

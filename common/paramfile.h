@@ -55,14 +55,20 @@ public:
     // Takes over the record's index and value: 1, or 0 for a null record, an index outside
     // 0..1023 or a value that does not fit its line.
     virtual int add(ParamRecord* record);
-    // The write pass: every changed record to its line. 1; 0 when the file cannot be opened,
-    // another writer kept its lock through the wait or a line could not be written (the records
-    // not written stay changed and the write is asked for again).
+    // The write pass: every changed record to its line. 1; 0 when the file cannot be opened or
+    // made from the default, another writer kept its lock through the wait, a line could not be
+    // written or the file not flushed (the records not safely written stay changed and the write
+    // is asked for again). A pass with nothing to write takes no lock.
     virtual int ansywrite();
 
     // For the owner's parameter thread: whether write() was called since the last look,
     // clearing the request.
     bool takeWriteRequest();
+
+    // The flush of a write pass goes through this hook, so that a test can make it fail; null
+    // restores the real fsync.
+    typedef int (*FsyncFn)(int fd);
+    static void setFsync(FsyncFn fn);
 
     enum { MAX_INDEX = 1023 };
 
@@ -79,7 +85,9 @@ private:
     int internalRead();
     void layOutDefault();
     int copyDefault();
-    int failedPass(const char* why);
+    int failedPass(const std::string& why);
+    bool causeIsNew(const std::string& why);
+    bool nothingToWrite();
     void clearRecords();
     const char* defaultText() const;
 
@@ -89,7 +97,10 @@ private:
     char path[160];
     Form form;
     std::mutex lock;  // add() and ansywrite() run on different threads
-    std::atomic<bool> failureSaid;  // a pass failed and said so: the passes after it keep quiet
+    // Why the last passes failed, said once: the passes after it keep quiet until the cause
+    // changes or a pass succeeds.
+    std::mutex saidLock;
+    std::string saidCause;
 };
 
 } // namespace Modbus485

@@ -886,8 +886,9 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
             return false;
         }
         // Whatever the line holds now answers an earlier request (a reply after its time-out)
-        // and would be taken for this one's: the read replies carry no address.
-        m_serial->discardInput();
+        // and would be taken for this one's: the read replies carry no address. After a request
+        // without an accepted reply its late reply is waited for and dropped.
+        m_serial->settle();
         if (m_serial->send((const char*)tx, txLen) < txLen) {
             m_serial->close();
             continue;
@@ -901,6 +902,7 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
         }
         int got = m_serial->recv((char*)rx, sizeof rx);
         if (got < 0) {
+            m_serial->markUnanswered();
             if (m_trace) {
                 printf("Error----Tx len=%d: ", txLen);
                 trace("", tx, txLen);
@@ -919,6 +921,7 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
             result = true;
             break;
         }
+        m_serial->markUnanswered();
         if (m_trace) {
             printf("Error----Tx len=%d: ", txLen);
             trace("", tx, txLen);

@@ -92,7 +92,8 @@ void Serial::setRead(ReadFn fn)
 }
 
 Serial::Serial(const char* device, const char* settings, int timeoutMs, int delayMs)
-    : m_timeout(timeoutMs), m_delay(delayMs < 1000 ? delayMs : 990), m_fd(-1), m_baudrate(1)
+    : m_timeout(timeoutMs), m_delay(delayMs < 1000 ? delayMs : 990), m_fd(-1), m_baudrate(1),
+      m_unanswered(false), m_quietSince(0)
 {
     memset(m_device, 0, sizeof m_device);
     memset(m_settings, 0, sizeof m_settings);
@@ -148,6 +149,48 @@ void Serial::discardInput()
     while (::read(m_fd, buf, sizeof buf) >= 1) {
     }
     tcflush(m_fd, TCIFLUSH);
+}
+
+void Serial::markUnanswered()
+{
+    m_unanswered = true;
+    m_quietSince = TimeSeam::monotonicMs();
+}
+
+void Serial::settle()
+{
+    if (m_fd < 0)
+        return;
+    if (m_unanswered) {
+        m_unanswered = false;
+        // The slowest module that still answers does so within the time-out: a reply to an
+        // unanswered request is looked for as long again after it.
+        const int window = lateReplyWindow();
+        // A line that never falls quiet gives up the wait after a few windows: the request goes
+        // out, and a reply it cannot accept is refused as any other.
+        const int64_t giveUp = TimeSeam::monotonicMs() + 4LL * window;
+        char buf[256];
+        for (;;) {
+            const int64_t now = TimeSeam::monotonicMs();
+            const int64_t left = m_quietSince + window - now;
+            if (left <= 0 || now >= giveUp)
+                break;
+            if (waitReadable(int(left)) != 1)
+                break;
+            bool hungUp = false;
+            ssize_t n;
+            while ((n = ::read(m_fd, buf, sizeof buf)) > 0) {
+            }
+            if (n == 0)
+                hungUp = true;
+            else if (errno != EAGAIN && errno != EINTR)
+                hungUp = true;
+            if (hungUp)
+                break;
+            m_quietSince = TimeSeam::monotonicMs();
+        }
+    }
+    discardInput();
 }
 
 int Serial::change(const char* settings, int timeoutMs, int delayMs)

@@ -1,6 +1,7 @@
 #ifndef CP_SERIAL_H
 #define CP_SERIAL_H
 
+#include <stdint.h>
 #include <sys/types.h>
 
 struct serial_struct;
@@ -35,6 +36,15 @@ public:
     int waitWritable(int ms);
     // Drops whatever the line holds unread, such as a reply that came after its time-out.
     void discardInput();
+    // A request of this line got no reply it could accept: its reply may still come. The next
+    // settle() waits for it.
+    void markUnanswered();
+    // Before a request: after an unanswered one, waits until the line has been quiet for the
+    // late-reply window, dropping what comes meanwhile; then drops what the line holds. A reply
+    // later than its time-out plus the window can still meet a later request.
+    void settle();
+    // The late-reply window: the response time-out (none without one).
+    int lateReplyWindow() const { return m_timeout > 0 ? m_timeout : 0; }
     int recv(char* buf, int len);
     int send(const char* buf, int len);
     int getDelay() { return m_delay; }
@@ -54,6 +64,8 @@ private:
     int m_delay;
     int m_fd;
     int m_baudrate;
+    bool m_unanswered;
+    int64_t m_quietSince;   // monotonic ms: the end of the unanswered request's wait, or the last byte since
 };
 
 }

@@ -1,6 +1,7 @@
 #include "dcbussim.h"
 #include "dchandler.h"
 #include "dcfixture.h"
+#include "paramfile.h"
 #include "timeseam.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,13 @@ struct DcHandlerProbe {
     static std::atomic<double>& systemSendTime(DcHandler& h) { return h.m_systemSendTime; }
     static int faultSeen(DcHandler& h, int m) { return h.m_faultSeen[m]; }
     static uint32_t faultMask(DcHandler& h, int m) { return h.m_faultMask[m]; }
+    static void settleFaultUploads(DcHandler& h) { h.settleFaultUploads(); }
+    static bool addParam(DcHandler& h, int id, ParamRecord* r)
+    {
+        std::lock_guard<std::mutex> g(h.m_paramLock);
+        auto f = h.m_paramFiles.find(id);
+        return f != h.m_paramFiles.end() && f->second->add(r) == 1;
+    }
     static size_t history(DcHandler& h, int m) { return h.m_history[m].size(); }
     static const FaultRealDataLog& waveRecord(DcHandler& h, int m) { return h.m_waveRecord[m]; }
 };
@@ -399,6 +407,9 @@ TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
     const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    // A changed record: a pass with nothing to write would not wait for the lock at all.
+    ParamRecord changed{ 24, 7.0f, 0 };
+    ASSERT_TRUE(DcHandlerProbe::addParam(h, 1, &changed));
     g_passWaiting = false;
     g_readDone = false;
     TimeSeam::setSleepHook(holdThePass, nullptr);
@@ -421,6 +432,31 @@ TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
     TimeSeam::setSleepHook(nullptr, nullptr);
     EXPECT_TRUE(g_passWaiting);
     EXPECT_TRUE(readDuringTheWait);
+}
+
+// Another writer holds a module's parameter file for seconds while a changed record waits for
+// it: the parameter thread's passes wait, the waveform capture goes on once a second.
+TEST_F(DcHandlerSetUp, FaultSnapshotsGoOnWhileAParameterFileIsHeld)
+{
+    DcHandler h("can0", 1000000, kNoTimer, false);
+    const int m = 3;
+    const CanFrame analog = words(m, 16, 420, 0, 0, 0);
+    h.process(&analog);
+    for (int i = 0; i < 4; ++i)
+        h.checkconnect();
+    ASSERT_EQ(h.getStatus(m, 100), 1);
+    const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ASSERT_EQ(h.open(), 0);
+    ParamRecord r{ 24, 7.0f, 0 };
+    ASSERT_TRUE(DcHandlerProbe::addParam(h, 1, &r));
+    ASSERT_TRUE(waitFor([&] { return DcHandlerProbe::history(h, m) >= 1; }, 3000));
+    const size_t before = DcHandlerProbe::history(h, m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    const size_t after = DcHandlerProbe::history(h, m);
+    ::close(fd);
+    EXPECT_GE(after - before, 4u) << "snapshots in 4.5 s";
 }
 
 TEST_F(DcHandlerSetUp, VersionNeedsThirtyTwoBytes)
@@ -1143,6 +1179,7 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         std::vector<int> stored;   // the uploads whose records are stored, in order
         int dropped;
         int gapMs = 0;   // the clock stepped before each upload after the first
+        int frameGapMs = 0;   // and before each frame
     };
     const Case cases[] = {
         { "whole", { whole }, { 0 }, 0 },
@@ -1163,6 +1200,14 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
             2 },
         { "the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2, 2500 },
+        { "frames 150 ms apart", { whole, whole }, { 0, 1 }, 0, 0, 150 },
+        { "frames 150 ms apart, reversed", { span(20, 0) }, { 0 }, 0, 0, 150 },
+        { "frames 150 ms apart, the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2,
+            2500, 150 },
+        { "PF 49, 50, 48, then the rest", { join({ 1, 2, 0 }, span(3, 20)) }, { 0 }, 0 },
+        { "PF 49, 50, 48 of one after the head of another", { span(0, 9), join({ 1, 2, 0 }, span(3, 20)) }, { 1 }, 1 },
+        { "the last frame twice", { join(whole, { 20 }), whole }, { 0, 1 }, 0 },
+        { "the last frame twice, reversed", { join(span(20, 0), { 0 }), whole }, { 0, 1 }, 0 },
     };
     struct FakeClock {
         FakeClock() { TimeSeam::useFakeClock(true); }
@@ -1177,9 +1222,14 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         for (size_t u = 0; u < c.uploads.size(); ++u) {
             if (u > 0)
                 TimeSeam::advanceMs(c.gapMs);
-            for (int k : c.uploads[u])
+            for (int k : c.uploads[u]) {
+                TimeSeam::advanceMs(c.frameGapMs);
                 feed(words(m, 48 + k, word(int(u), k, 0), word(int(u), k, 1), word(int(u), k, 2), word(int(u), k, 3)));
+            }
         }
+        // The timer's look after a pause: an upload whose PF 48 came late is stored then.
+        TimeSeam::advanceMs(DcHandler::FAULT_PAUSE_MS + 1);
+        DcHandlerProbe::settleFaultUploads(h);
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
         ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;

@@ -67,6 +67,7 @@ TEST_F(DcUpgradeFile, EveryFileTheCheckPassesIsSentWholeAndNoOtherIsErasedFor)
         const char* name;
         std::string text;
         bool sound;
+        std::string mark = "";   // written before the text
     };
     const Case cases[] = {
         { "two zero bytes between records", first + std::string("\0\0\n", 3) + hexRecord(16, 4) + "\n" + last, true },
@@ -77,10 +78,12 @@ TEST_F(DcUpgradeFile, EveryFileTheCheckPassesIsSentWholeAndNoOtherIsErasedFor)
         { "a 300-character comment line", "; " + std::string(298, '=') + "\n" + first + last, true },
         { "a record line of 300 characters", first + ":" + std::string(299, '0') + "\n" + last, false },
         { "a record cut by a zero byte", first + std::string(":0400\0" "0001122334452\n", 20) + last, false },
+        // Saved as UTF-8 with its byte-order mark: the same records as without it.
+        { "a byte-order mark before the first record", first + hexRecord(16, 4) + "\n" + last, true, "\xEF\xBB\xBF" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tree.writeFile("tmp/dc.hex", c.text);
+        tree.writeFile("tmp/dc.hex", c.mark + c.text);
         DcModuleSim* m = sim.module(1);
         const int boots = m->upgradeRequests(0x01);
         const int erases = m->upgradeRequests(0x03);

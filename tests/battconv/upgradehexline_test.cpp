@@ -80,6 +80,9 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
         { "empty", "", 1 },
         { "a comment longer than any record", "; " + std::string(298, 'x') + "\n:00000001FF\n", 0 },
         { "a record line longer than any record", ":040000001122334452\n:" + std::string(299, '0') + "\n:00000001FF\n", 2 },
+        { "a byte-order mark", "\xEF\xBB\xBF:040000001122334452\n:00000001FF\n", 0 },
+        { "a byte-order mark before a damaged first record", "\xEF\xBB\xBF:050000001122334452\n:00000001FF\n", 1 },
+        { "a byte-order mark at the start of a later line", ":040000001122334452\n\xEF\xBB\xBF:00000001FF\n", 3 },
     };
     char dir[] = "/tmp/hexcheckXXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -94,6 +97,41 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
     unlink(path.c_str());
     EXPECT_EQ(UpgradeHexLine::checkFile(path.c_str()), -1);
     rmdir(dir);
+}
+
+// The reader drops a byte-order mark at the start of a file and nothing else: the lines with
+// and without it are the same; what only begins like a mark, or a mark further on, stays.
+TEST(UpgradeHexLine, AByteOrderMarkAtTheStartIsDropped)
+{
+    struct Read {
+        int kind;
+        std::string digits;
+        size_t chars;
+        bool operator==(const Read& o) const { return kind == o.kind && digits == o.digits && chars == o.chars; }
+    };
+    auto lines = [](const std::string& text) {
+        std::vector<Read> out;
+        FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        EXPECT_TRUE(f);
+        if (!f)
+            return out;
+        UpgradeHexLine::Line line;
+        int kind;
+        while ((kind = UpgradeHexLine::readLine(f, &line)) != UpgradeHexLine::LINE_END && out.size() < 10)
+            out.push_back({ kind, std::string(line.digits, line.len), line.chars });
+        fclose(f);
+        return out;
+    };
+    const std::string file = ":040000001122334452\r\n:00000001FF\n";
+    const Read first = { UpgradeHexLine::LINE_RECORD, "040000001122334452", 19 };
+    const Read end = { UpgradeHexLine::LINE_RECORD, "00000001FF", 11 };
+    EXPECT_EQ(lines(file), (std::vector<Read>{ first, end }));
+    EXPECT_EQ(lines("\xEF\xBB\xBF" + file), lines(file));
+    EXPECT_EQ(lines("\xEF\xBB\xBF"), std::vector<Read>{});
+    EXPECT_EQ(lines("\xEF\xBB:00000001FF\n"), (std::vector<Read>{ { UpgradeHexLine::LINE_OTHER, "", 13 } }));
+    EXPECT_EQ(lines("\xEF:00000001FF\n"), (std::vector<Read>{ { UpgradeHexLine::LINE_OTHER, "", 12 } }));
+    EXPECT_EQ(lines(":040000001122334452\n\xEF\xBB\xBF:00000001FF\n"),
+        (std::vector<Read>{ first, { UpgradeHexLine::LINE_OTHER, "", 14 } }));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "paramfile.h"
 #include "runtimetree.h"
+#include "timeseam.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -293,6 +294,31 @@ TEST(ParamFile, WritersWaitForTheFilesLock)
             << c.name;
         EXPECT_TRUE(tree.exists("conf/param_4.ini.lock")) << c.name;
     }
+}
+
+// The DC/DC link runs a pass every second on every file: with nothing changed it waits for no
+// other writer's lock, and says nothing.
+TEST(ParamFile, APassWithNothingToWriteTakesNoLock)
+{
+    RuntimeTree tree;
+    writeDefault(tree, "conf");
+    tree.writeFile("conf/param_4.ini", kDefault);
+    Modbus485::ParamFile f("../conf", 4);
+    ASSERT_EQ(f.read(), 1);
+    ParamFileLock other(tree.path("conf/param_4.ini"));
+    ASSERT_TRUE(other.held());
+    TimeSeam::useFakeClock(true);
+    const int64_t start = TimeSeam::monotonicMs();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.ansywrite(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(TimeSeam::monotonicMs(), start) << "waited for the lock";
+    // A changed record does wait, and fails when the lock stays held.
+    ParamRecord r{ 6, 66.0f, 0 };
+    ASSERT_EQ(f.add(&r), 1);
+    EXPECT_EQ(f.ansywrite(), 0);
+    EXPECT_GE(TimeSeam::monotonicMs() - start, int64_t(ParamFileLock::WAIT_MS));
+    TimeSeam::useFakeClock(false);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "serial.h"
 #include "timeseam.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <math.h>
@@ -732,6 +733,21 @@ TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
     EXPECT_EQ(ModbusConnection::getInterruptEvent(), 0);
 }
 
+namespace {
+// Two blocks of the same size, so that a reply to one would pass for the other's: block 0 at
+// registers 0..3 into signal 10, block 1 at 100..103 into signal 20.
+const char kTwoEqualBlocks[] =
+    "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n"
+    "[DATA_SIGNAL_INFO]\n3/3\t0/100\t4/4\t1\n"
+    "[DATA_SIGNAL_NUM]\n3\n[DATA_SIGNAL]\n"
+    "0\t0\tlink\t-1/-1/0/1\t-1\n"
+    "1\t10\tfirst\t0/3/0/1\t-1\n"
+    "2\t20\tsecond\t1/3/0/1\t-1\n"
+    "[CTRL_SIGNAL_INFO]\n0\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
+    "[SETTING_SIGNAL_INFO]\n0\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
+    "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n0\n[EVENT_SIGNAL]\n";
+}
+
 // A module that answers 1.5 s after a request, long after the 300 ms the link waits: each
 // answer lands on the line between two cycles and must not pass for the next request's reply.
 // The test serves the simulated line itself, one request a cycle, so it knows where each late
@@ -739,17 +755,7 @@ TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
 {
     RuntimeTree tree;
-    // Two blocks of the same size, so that a reply to one would pass for the other's.
-    tree.writeFile("conf/acconfig.pdu",
-        "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n"
-        "[DATA_SIGNAL_INFO]\n3/3\t0/100\t4/4\t1\n"
-        "[DATA_SIGNAL_NUM]\n3\n[DATA_SIGNAL]\n"
-        "0\t0\tlink\t-1/-1/0/1\t-1\n"
-        "1\t10\tfirst\t0/3/0/1\t-1\n"
-        "2\t20\tsecond\t1/3/0/1\t-1\n"
-        "[CTRL_SIGNAL_INFO]\n0\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
-        "[SETTING_SIGNAL_INFO]\n0\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
-        "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n0\n[EVENT_SIGNAL]\n");
+    tree.writeFile("conf/acconfig.pdu", kTwoEqualBlocks);
     RtuLine line;
     ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
     RegisterSlave module;
@@ -799,6 +805,90 @@ TEST(ModbusConnectionBus, RepliesAfterTheirTimeOutAreNotTakenForLaterOnes)
     }
     TimeSeam::useFakeClock(false);
 }
+
+// A module that only answers after the 300 ms the link waits, on a line that serves itself as
+// the simulated cabinet does: each late reply comes while the link may already be on its next
+// request. None is taken for another request's, so block 1 never shows block 0's words, and the
+// module is counted lost as one that never answers: three attempts, then one a transaction, and
+// offline 5 s after the first failure.
+struct LateReplyCase {
+    int delayMs;
+    int pauseMs;   // between two cycles
+};
+
+class ModbusConnectionLateReply : public testing::TestWithParam<LateReplyCase> {};
+
+TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCountedLost)
+{
+    const LateReplyCase c = GetParam();
+    RuntimeTree tree;
+    tree.writeFile("conf/acconfig.pdu", kTwoEqualBlocks);
+    RtuLine line;
+    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    line.setPacing(19200);
+    RegisterSlave module;
+    for (int r = 0; r < 4; ++r) {
+        module.setHolding(r, 1111);
+        module.setHolding(100 + r, 2222);
+    }
+    line.attach(1, &module);
+    line.start();
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 300, 10);
+    ModbusConnection conn(kPath, &serial, 1, false);
+    ASSERT_EQ(conn.open(), 1);
+    auto cycle = [&] {
+        conn.process(false);
+        std::map<int, float> v;
+        conn.getData(v);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
+        return v;
+    };
+
+    std::map<int, float> v = cycle();
+    ASSERT_TRUE(conn.getLastResult());
+    ASSERT_EQ(v[10], 1111.0f);
+    ASSERT_EQ(v[20], 2222.0f);
+    ASSERT_EQ(v[0], 0.0f);
+
+    // The loss takes 5 s of the link's clock: stepped, not waited for.
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
+    const long before = line.requests();
+    RtuLine::Faults late;
+    late.delayMs = c.delayMs;
+    line.setFaults(1, late);
+    v = cycle();
+    EXPECT_FALSE(conn.getLastResult());
+    EXPECT_EQ(v[0], 0.0f) << "offline only 5 s after the first failure";
+    EXPECT_EQ(v[10], 1111.0f);
+    EXPECT_EQ(v[20], 2222.0f) << "block 1 took block 0's reply";
+
+    // The step lands once the last late reply is in: the link's wait for it runs on the same
+    // clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    TimeSeam::advanceMs(5000);
+    const int lostCycles = 3;
+    for (int k = 0; k < lostCycles; ++k) {
+        v = cycle();
+        EXPECT_FALSE(conn.getLastResult()) << "cycle " << k;
+        EXPECT_EQ(v[0], 1.0f) << "cycle " << k << ": the module reads offline";
+        EXPECT_EQ(v[10], 1111.0f) << "cycle " << k;
+        EXPECT_EQ(v[20], 2222.0f) << "cycle " << k << ": block 1 took block 0's reply";
+    }
+    // Every request reached the module on its own (none ran into a reply on the way).
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs + 100));
+    EXPECT_EQ(line.requests() - before, 3 + lostCycles);
+    line.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, ModbusConnectionLateReply,
+    testing::Values(LateReplyCase{ 350, 0 }, LateReplyCase{ 350, 100 }, LateReplyCase{ 500, 0 },
+        LateReplyCase{ 500, 100 }),
+    [](const testing::TestParamInfo<LateReplyCase>& i) {
+        return "late_" + std::to_string(i.param.delayMs) + "_ms_pause_" + std::to_string(i.param.pauseMs) + "_ms";
+    });
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
 {

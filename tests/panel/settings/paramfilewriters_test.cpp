@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <QMessageBox>
+#include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -125,13 +126,22 @@ private:
     sighandler_t oldSignal_;
 };
 
-enum Condition { HolderOnly, DirectoryHeld, ReadOnlyHeld, NoLock, Full };
+enum Condition { HolderOnly, DirectoryHeld, ReadOnlyHeld, NoLock, Full, MissingNoDefault, FsyncFails };
+
+const char kDefault[] = "conf/default/param.ini";
+
+int failingFsync(int)
+{
+    errno = EIO;
+    return -1;
+}
 
 // What a row sets up for the whole of its first round, and what of it stays for the second.
 struct InForce {
     std::unique_ptr<Holder> holder;
     bool ownerPermissions = false;  // for each writer call
     bool diskFull = false;          // for each writer call
+    bool fsyncFails = false;        // for each writer call
 };
 
 bool saidBy(const std::string& out, const std::string& name)
@@ -146,8 +156,9 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
     struct Row {
         const char* name;
         Condition condition;
-        // Line write, patch, restore, save while the condition holds: D done, R refused. Once it
-        // is lifted (the holder gone, the disk free, the permissions back) all are done.
+        // Line write, patch, restore, save while the condition holds: D done, R refused, - not
+        // tried in this row. Once it is lifted (the holder gone, the disk free, the permissions
+        // back, the default back, the flush working) all that were tried are done.
         const char* during;
     };
     const Row rows[] = {
@@ -156,6 +167,8 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
         { "lock_file_read_only", ReadOnlyHeld, "RRRR" },
         { "no_lock_can_be_had", NoLock, "DRRD" },
         { "disk_full", Full, "RRRR" },
+        { "file_gone_and_no_default_to_make_it_from", MissingNoDefault, "R---" },
+        { "flush_fails", FsyncFails, "R---" },
     };
     const char* const writers[] = { "line write", "patch", "restore", "save" };
     TimeSeam::useFakeClock(true);
@@ -203,16 +216,25 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
         case Full:
             setup.diskFull = true;
             break;
+        case MissingNoDefault:
+            ASSERT_EQ(unlink(p.tree.path(kRunning).c_str()), 0);
+            ASSERT_FALSE(p.tree.exists(kDefault));
+            break;
+        case FsyncFails:
+            setup.fsyncFails = true;
+            break;
         }
         if (setup.holder) {
             ASSERT_TRUE(setup.holder->holding()) << row.name;
         }
 
         for (int round = 0; round < 2; ++round) {
-            const char* expect = round == 0 ? row.during : "DDDD";
             for (int w = 0; w < 4; ++w) {
+                if (row.during[w] == '-')
+                    continue;
+                const char expect = round == 0 ? row.during[w] : 'D';
                 SCOPED_TRACE(std::string(row.name) + (round == 0 ? ", condition held, " : ", lifted, ") + writers[w]);
-                const bool done = expect[w] == 'D';
+                const bool done = expect == 'D';
                 const std::string running = p.tree.readFile(kRunning);
                 const std::string backup = p.tree.readFile(kBackup);
                 p.tip.clear();
@@ -225,15 +247,23 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
                 {
                     std::unique_ptr<OwnerPermissions> owner(setup.ownerPermissions ? new OwnerPermissions : nullptr);
                     std::unique_ptr<DiskFull> full(setup.diskFull ? new DiskFull : nullptr);
+                    Modbus485::ParamFile::setFsync(setup.fsyncFails ? failingFsync : nullptr);
                     switch (w) {
                     case 0:
+                        library.takeWriteRequest();
                         result = library.ansywrite();
                         if (result == 0) {
-                            // Said once: the next failed pass keeps quiet.
+                            // Said once: the next failed pass keeps quiet, on either stream, and
+                            // asks for a next pass again.
                             const std::string first = testing::internal::GetCapturedStdout();
                             EXPECT_TRUE(saidBy(first, "ParamFile::ansywrite")) << first;
+                            EXPECT_TRUE(library.takeWriteRequest()) << "the failed pass asks for the next";
                             testing::internal::CaptureStdout();
+                            testing::internal::CaptureStderr();
                             again = library.ansywrite();
+                            const std::string err = testing::internal::GetCapturedStderr();
+                            EXPECT_EQ(err, "");
+                            EXPECT_TRUE(library.takeWriteRequest());
                         }
                         break;
                     case 1:
@@ -246,6 +276,7 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
                         p.slot("on_pushButton_4_clicked");
                         break;
                     }
+                    Modbus485::ParamFile::setFsync(nullptr);
                 }
                 const int64_t waited = TimeSeam::monotonicMs() - start;
                 const std::string out = testing::internal::GetCapturedStdout();
@@ -255,11 +286,23 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
                     EXPECT_EQ(result, done ? 1 : 0);
                     if (done) {
                         EXPECT_EQ(file.substr(200 * 16), "0200/0000007000\n");
+                    } else if (row.condition == MissingNoDefault) {
+                        std::map<int, ParamRecord*> records;
+                        library.get(records);
+                        EXPECT_EQ(records[200]->saved, 0) << "the record waits";
+                        EXPECT_EQ(again, 0);
+                        EXPECT_FALSE(saidBy(out, "ParamFile::ansywrite")) << out;
+                        EXPECT_FALSE(p.tree.exists(kRunning));
                     } else {
                         EXPECT_EQ(again, 0);
                         EXPECT_FALSE(saidBy(out, "ParamFile::ansywrite")) << out;
                         EXPECT_EQ(file.substr(0, 200 * 16), running.substr(0, 200 * 16));
-                        EXPECT_NE(file.substr(200 * 16), "0200/0000007000\n") << "the record waits";
+                        if (row.condition != FsyncFails) {
+                            EXPECT_NE(file.substr(200 * 16), "0200/0000007000\n") << "the record waits";
+                        }
+                        std::map<int, ParamRecord*> records;
+                        library.get(records);
+                        EXPECT_EQ(records[200]->saved, 0) << "the record waits";
                     }
                     break;
                 case 1:
@@ -303,6 +346,11 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
             // a lock file that is a directory or read-only stays.
             setup.holder.reset();
             setup.diskFull = false;
+            setup.fsyncFails = false;
+            if (row.condition == MissingNoDefault) {
+                mkdir(p.tree.path("conf/default").c_str(), 0755);
+                p.tree.writeFile(kDefault, paramFile(200, 3.0f));
+            }
             if (row.condition == NoLock)
                 setup.ownerPermissions = false;
         }
