@@ -434,6 +434,19 @@ TEST_F(DcHandlerSetUp, APassWaitingForAFileLockKeepsNoScreenCallWaiting)
     EXPECT_TRUE(readDuringTheWait);
 }
 
+namespace {
+DcHandler* g_historyOf = nullptr;
+int g_historyModule = 0;
+std::atomic<size_t> g_historySize{ 0 };
+void readFaultHistory(void*)
+{
+    char name[16] = "";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (strcmp(name, "dc-fault") == 0)
+        g_historySize = DcHandlerProbe::history(*g_historyOf, g_historyModule);
+}
+}
+
 // Another writer holds a module's parameter file for seconds while a changed record waits for
 // it: the parameter thread's passes wait, the waveform capture goes on once a second.
 TEST_F(DcHandlerSetUp, FaultSnapshotsGoOnWhileAParameterFileIsHeld)
@@ -448,13 +461,19 @@ TEST_F(DcHandlerSetUp, FaultSnapshotsGoOnWhileAParameterFileIsHeld)
     const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    // The history is read by the fault-data thread itself, between its passes.
+    g_historyOf = &h;
+    g_historyModule = m;
+    g_historySize = 0;
+    TimeSeam::setSleepHook(readFaultHistory, nullptr);
     ASSERT_EQ(h.open(), 0);
     ParamRecord r{ 24, 7.0f, 0 };
     ASSERT_TRUE(DcHandlerProbe::addParam(h, 1, &r));
-    ASSERT_TRUE(waitFor([&] { return DcHandlerProbe::history(h, m) >= 1; }, 3000));
-    const size_t before = DcHandlerProbe::history(h, m);
+    ASSERT_TRUE(waitFor([&] { return g_historySize >= 1; }, 3000));
+    const size_t before = g_historySize;
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    const size_t after = DcHandlerProbe::history(h, m);
+    const size_t after = g_historySize;
+    TimeSeam::setSleepHook(nullptr, nullptr);
     ::close(fd);
     EXPECT_GE(after - before, 4u) << "snapshots in 4.5 s";
 }
