@@ -46,6 +46,12 @@ const AccessCode kCodes[] = {
     { 0, "842067", QT_TRANSLATE_NOOP("interface_login", "客户") },
 };
 
+// The name a login with code c greets.
+QString userName(const AccessCode& c)
+{
+    return c.name ? QCoreApplication::translate("interface_login", c.name) : QString("Norvale");
+}
+
 // Upgrade kinds in the order they are copied and upgraded: 0 AC, 1 DC, 2 U2, 3 STS.
 struct UpgradeKind {
     int (*filter)(const struct dirent*);
@@ -197,13 +203,12 @@ void interface_login::login(const QString& code)
         return;
     }
 
+    m_userName = userName(*match);
     if (match->level != 0) {
         keyword_right = oldkeyword = match->level;
-        m_userName = match->name ? tr(match->name) : QString("Norvale");
     } else {
         // The customer code leaves the level an unlock restores as it was.
         keyword_right = 0;
-        m_userName = tr(match->name);
         ui->upgradeButton->show();
     }
     emit user_changed(keyword_right);
@@ -226,7 +231,7 @@ void interface_login::levelRestored(int level)
 {
     for (const AccessCode& c : kCodes) {
         if (c.level == level) {
-            m_userName = c.name ? tr(c.name) : QString("Norvale");
+            m_userName = userName(c);
             break;
         }
     }

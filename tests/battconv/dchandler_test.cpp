@@ -63,6 +63,16 @@ CanFrame words(int m, int pf, int w0, int w1, int w2, int w3)
         w3 & 0xFF, (w3 >> 8) & 0xFF });
 }
 
+// Module m reports analog 0 = 42 and is taken online by the connection checks, as the receive
+// thread's ticks would.
+void bringOnline(DcHandler& h, int m)
+{
+    const CanFrame analog = words(m, 16, 420, 0, 0, 0);
+    h.process(&analog);
+    for (int i = 0; i < 4; ++i)
+        h.checkconnect();
+}
+
 // Statuses of module m: its group memberships (1..8) and whether it speaks for its group and
 // for the system.
 CanFrame statusFrame(int m, std::initializer_list<int> groups, bool groupHost, bool systemHost = false, int low = 0)
@@ -332,10 +342,7 @@ TEST_F(DcHandlerSetUp, FaultDataPassesKeepAFixedOneSecondSchedule)
     {
         DcHandler h("can0", 1000000, kNoTimer, false);
         const int m = 3;
-        const CanFrame analog = words(m, 16, 420, 0, 0, 0);   // analog 0: 42
-        h.process(&analog);
-        for (int i = 0; i < 4; ++i)
-            h.checkconnect();
+        bringOnline(h, m);
         ASSERT_EQ(h.getStatus(m, 100), 1);
         ASSERT_EQ(h.open(), 0);
         ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
@@ -363,10 +370,7 @@ TEST_F(DcHandlerSetUp, FaultDataPassesAfterAStallGoOnASecondApart)
     {
         DcHandler h("can0", 1000000, kNoTimer, false);
         const int m = 3;
-        const CanFrame analog = words(m, 16, 420, 0, 0, 0);
-        h.process(&analog);
-        for (int i = 0; i < 4; ++i)
-            h.checkconnect();
+        bringOnline(h, m);
         ASSERT_EQ(h.open(), 0);
         ASSERT_TRUE(waitFor([&] { return g_faultWaits > 0; }));
         const size_t before = DcHandlerProbe::history(h, m);
@@ -453,10 +457,7 @@ TEST_F(DcHandlerSetUp, FaultSnapshotsGoOnWhileAParameterFileIsHeld)
 {
     DcHandler h("can0", 1000000, kNoTimer, false);
     const int m = 3;
-    const CanFrame analog = words(m, 16, 420, 0, 0, 0);
-    h.process(&analog);
-    for (int i = 0; i < 4; ++i)
-        h.checkconnect();
+    bringOnline(h, m);
     ASSERT_EQ(h.getStatus(m, 100), 1);
     const int fd = ::open(tree.path("conf-dcdc/param_1.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
