@@ -281,9 +281,11 @@ void Tab_set::on_lineEdit_3_selectionChanged()
     // A text that is not a number must not become the control word.
     if (v == KeyPad::invalidValue)
         return;
-    // Only shown here; the apply sends what the field shows and keeps it in the settings.
-    MACH_TYPE[kCtrlWord3] = v;
-    ui->lineEdit_3->setText(QString::number(v));
+    // Only shown here; the apply sends what the field shows and keeps it in the settings, so the
+    // field shows the word as the apply will send it, within a register's range.
+    const int word = qBound(-32768, v, 32767);
+    MACH_TYPE[kCtrlWord3] = word;
+    ui->lineEdit_3->setText(QString::number(word));
 }
 
 void Tab_set::on_pushButton_clicked()

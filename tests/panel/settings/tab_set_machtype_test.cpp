@@ -841,7 +841,7 @@ TEST(Tab_set_machtype, ControlWordEntryKeepsOnlyNumbers)
         const char* typed;
         int stored;
     };
-    const WordCase cases[] = { { ".", 12 }, { nullptr, 12 }, { "40000", 40000 }, { "-7", -7 } };
+    const WordCase cases[] = { { ".", 12 }, { nullptr, 12 }, { "40000", 32767 }, { "-40000", -32768 }, { "-7", -7 } };
     for (const WordCase& c : cases) {
         SettingsPage p;
         set[25].value = 12;
