@@ -382,8 +382,29 @@ void MyMainWindow::user_changed(int level)
 {
     keyword_right = level;
     toolbar->changeUser(level);
-    statbar->user_changed(level);
-    m_form->setCtrlDisable(level);
+    levelShown();
+}
+
+void MyMainWindow::levelShown()
+{
+    statbar->user_changed(keyword_right);
+    m_form->levelChanged(keyword_right, toolbar->shownButtons());
+    toolbar->showPressed(m_form->shownPage());
+}
+
+void MyMainWindow::lock()
+{
+    // The automatic and remote modes take the panel from its user: the lock logs out first.
+    if (set[1].value == 1 || set[1].value == 2)
+        keyword_right = 0;
+    toolbar->changelock(4001);
+    levelShown();
+}
+
+void MyMainWindow::unlock()
+{
+    toolbar->changelock(4000);
+    levelShown();
 }
 
 void MyMainWindow::tip_show(int code)
@@ -401,21 +422,9 @@ void MyMainWindow::tip_show(int code)
     case 27: setTipsNow(tr("后台485通信异常"), 9); break;
     case 28: setTipsNow(tr("模块离线"), 9); break;
     case 4000: unlock(); break;
-    case 4001:
-        if (set[1].value == 1 || set[1].value == 2)
-            user_changed(0);
-        toolbar->changelock(4001);
-        break;
+    case 4001: lock(); break;
     default: break;
     }
-}
-
-void MyMainWindow::unlock()
-{
-    toolbar->changelock(4000);
-    // Whatever level the unlock gives, the status bar and the pages show it as after a login.
-    statbar->user_changed(keyword_right);
-    m_form->levelRestored(keyword_right);
 }
 
 bool MyMainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -442,6 +451,18 @@ void MyMainWindow::goDark()
     oldkeyword = 0;
     user_changed(0);
     m_form->slot_toolbar(8);
+    toolbar->showPressed(8);
+}
+
+bool MyMainWindow::dialogOpen() const
+{
+    // Not the focus: with no window manager a closed key pad leaves it on no window at all.
+    if (QApplication::activeModalWidget())
+        return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<QDialog*>(w))
+            return true;
+    return false;
 }
 
 void MyMainWindow::timeout_1s()
@@ -461,7 +482,7 @@ void MyMainWindow::timeout_1s()
             if (backlight)
                 backlight->bkOn();
             dialogCount = 0;
-        } else if (isActiveWindow()) {
+        } else if (!dialogOpen()) {
             dialogCount = 0;
             backlight_count = 0;
             goDark();
@@ -473,7 +494,10 @@ void MyMainWindow::timeout_1s()
             if (dialogCount > kDialogDaySeconds) {
                 dialogCount = 0;
                 // Closes a dialog left open for a day; only a widget that exists gets the key.
+                // With no window manager the dialog may hold no focus: then the dialog itself.
                 QWidget* focus = QApplication::focusWidget();
+                if (!focus)
+                    focus = QApplication::activeModalWidget();
                 if (focus) {
                     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString());
                     QApplication::sendEvent(focus, &enter);

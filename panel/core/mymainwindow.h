@@ -65,8 +65,14 @@ private:
     void checkoldversion();
     void dealwithparmfile();
     void goDark();
-    // The tool bar's unlock, and the level it gives spread to the status bar and the pages.
+    // A dialog (a key pad, a message box) is on the screen.
+    bool dialogOpen() const;
+    // Tip 4001 and tips 4 and 4000: the tool bar's lock and unlock.
+    void lock();
     void unlock();
+    // Every change of level or lock ends here: the status bar, the greeting and the pages show
+    // the level in force, and a page the tool bar no longer offers is left.
+    void levelShown();
     void superviseHeartbeats();
     void mirrorUpwardSettings();
 

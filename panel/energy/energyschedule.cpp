@@ -94,6 +94,12 @@ void EnergySchedule::setCaptions(int firstPeriod)
         label_period[r]->setText(periodTime(firstPeriod + r) + "~" + periodTime(firstPeriod + r + 1));
 }
 
+void EnergySchedule::setEditable(bool editable)
+{
+    for (QLineEdit* edit : lineEdit)
+        edit->setEnabled(editable);
+}
+
 void EnergySchedule::connectEdits(bool on)
 {
     for (int r = 0; r < ROWS; ++r) {

@@ -21,6 +21,8 @@ public:
     void setDeviceData(ModbusAcDcData* acdc);
     // 2 power set-points, 3 price table A, 4 price table B.
     void setMode(int m);
+    // The tables may be typed into (a logged-in user) or only read.
+    void setEditable(bool editable);
     int getMode() const { return mode; }
     int getBranch() const { return branch; }
     int getPageOffset() const { return pageOffset; }

@@ -362,6 +362,9 @@ void interface_Energy::setDeviceData(ModbusAcDcData* acdc, DcdcData* dcdc, Modbu
     m_sts = sts;
     m_rtu = rtu;
     m_tcp = tcp;
+    m_acdcData = deviceDataOf(acdc);
+    m_dcdcData = deviceDataOf(dcdc);
+    m_stsData = deviceDataOf(sts);
     if (m_started)
         return;
     m_started = true;
@@ -413,9 +416,23 @@ int interface_Energy::scheduleMode() const
     return schedule->getMode();
 }
 
+void interface_Energy::user_changed(int level)
+{
+    comboBox_Manage->setEnabled(level >= 2);
+    const bool writes = level != 0;
+    for (QWidget* w : std::initializer_list<QWidget*> { groupBox_mg, radioButton_8, radioButton_7, groupBox_2,
+             lineEdit_YOUJI_2, groupBox_4, widget_5, groupBox_mode, comboBox_DB_2, lineEdit_DBID })
+        w->setEnabled(writes);
+    schedule->setEditable(writes);
+    if (level < 3)
+        widget_insulation->hide();
+    else if (comboBox_DB->currentIndex() == 2)
+        widget_insulation->show();
+}
+
 void interface_Energy::freshme()
 {
-    comboBox_Manage->setEnabled(keyword_right >= 2);
+    user_changed(keyword_right);
     checkBox_NL->setChecked(set[42].value == 1);
     const int shown = tabWidget->currentIndex();
     if (shown == 1 && set[59].value == 1) {
@@ -451,17 +468,17 @@ int interface_Energy::waitResult(DeviceData* dev, int module, int index, float v
 
 int interface_Energy::setAc(int module, int index, float value)
 {
-    return waitResult(deviceDataOf(m_acdc), module, index, value);
+    return waitResult(m_acdcData, module, index, value);
 }
 
 int interface_Energy::setDc(int module, int index, float value)
 {
-    return waitResult(deviceDataOf(m_dcdc), module, index, value);
+    return waitResult(m_dcdcData, module, index, value);
 }
 
 int interface_Energy::setSts(int module, int index, float value)
 {
-    return waitResult(deviceDataOf(m_sts), module, index, value);
+    return waitResult(m_stsData, module, index, value);
 }
 
 bool interface_Energy::askFloat(const QString& hint, float* out)

@@ -7,6 +7,7 @@
 class EnergyGraph;
 class EnergySchedule;
 class EnergyThread;
+class DeviceData;
 class ModbusAcDcData;
 class DcdcData;
 class ModbusSTSData;
@@ -42,6 +43,9 @@ public:
         modbus::ModbustcpDevice* tcp);
     void freshme();
     void freshPlot();
+    // The level in force: the strategy needs level 2, the insulation settings level 3, every
+    // other setting a logged-in user; below that the page only shows.
+    void user_changed(int level);
     void change_sub_interface(int n);
     void setShowMode();
     // The last side-list row handed in, and the tab it shows.
@@ -92,6 +96,11 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The devices as DeviceData, taken when they are handed over; the page's writes go through these.
+    DeviceData* m_acdcData = nullptr;
+    DeviceData* m_dcdcData = nullptr;
+    DeviceData* m_stsData = nullptr;
+
 private:
     void setupUi();
     void retranslate();
@@ -104,7 +113,7 @@ private:
     // Runs the keypad with a hint; false when cancelled or not a number.
     bool askFloat(const QString& hint, float* out);
     bool askInt(const QString& hint, int* out);
-    int waitResult(class DeviceData* dev, int module, int index, float value);
+    int waitResult(DeviceData* dev, int module, int index, float value);
 
     QTabWidget* tabWidget = nullptr;
     QWidget* tab[7] = {};

@@ -23,8 +23,6 @@ Form::Form(QWidget* parent)
     ui->interface_sysset->loadtab_delay();
 
     connect(ui->interface_loginin, &interface_login::user_changed, this, &Form::user_changed);
-    connect(ui->interface_loginin, &interface_login::user_changed, ui->interface_sysset,
-        &interface_SysSet::user_changed);
     connect(ui->interface_sysset, &interface_SysSet::sendcommond, this, &Form::sendcommond);
     connect(ui->interface_switch, &interface_Switch::sendcommond, this, &Form::sendcommond);
     connect(ui->interface_ctrmod, &interface_CtrMod::sendcommond, this, &Form::sendcommond);
@@ -55,6 +53,7 @@ void Form::slot_toolbar(int page)
     }
     ui->tabWidget->setCurrentIndex(page - 1);
     ui->listWidget->clear();
+    m_listLevel = keyword_right;
     ui->interface_main->startfresh(page == 1 ? 0 : 1);
 
     QStringList rows;
@@ -295,11 +294,25 @@ void Form::setCtrlDisable(int level)
     ui->interface_ctrmod->setCtrlDisable(level);
 }
 
-void Form::levelRestored(int level)
+void Form::levelChanged(int level, unsigned offeredPages)
 {
     ui->interface_ctrmod->setCtrlDisable(level);
     ui->interface_sysset->user_changed(level);
-    ui->interface_loginin->levelRestored(level);
+    ui->interface_ctrway->user_changed(level);
+    ui->interface_loginin->levelChanged(level);
+
+    const int page = shownPage();
+    const bool hasList = page == 2 || page == 3 || page == 4 || page == 7;
+    if (!(offeredPages & (1u << (page - 1))))
+        // Where the screen saver leaves a page; with no way to a login, the diagram.
+        slot_toolbar(offeredPages & (1u << 7) ? 8 : 1);
+    else if (hasList && level != m_listLevel)
+        slot_toolbar(page);
+}
+
+int Form::shownPage() const
+{
+    return ui->tabWidget->currentIndex() + 1;
 }
 
 void Form::shut_down()

@@ -39,8 +39,11 @@ public:
         modbus::ModbusrtuDevice* rtu, modbus::ModbustcpDevice* tcp, Iec104Device* iec);
     void changeCtrlState(int mode);
     void setCtrlDisable(int level);
-    // An unlock has set the level: the pages follow it as they follow a login.
-    void levelRestored(int level);
+    // The level in force and the tool-bar buttons it offers (bit b: page b + 1): the pages follow
+    // the level, the shown page's rows are built again for it, and a page not offered is left.
+    void levelChanged(int level, unsigned offeredPages);
+    // The tool-bar page number of the tab shown.
+    int shownPage() const;
     void shut_down();
     INTERFACE4_1* getwarwidget();
     INTERFACE4_2* getlogwidget();
@@ -67,6 +70,8 @@ private:
     void applyStrategy(int strategy);
 
     Ui::Form* ui;
+    // The level the side list was built for.
+    int m_listLevel = 0;
 };
 
 #endif

@@ -227,7 +227,7 @@ void interface_login::logout()
     ui->upgradeButton->hide();
 }
 
-void interface_login::levelRestored(int level)
+void interface_login::levelChanged(int level)
 {
     for (const AccessCode& c : kCodes) {
         if (c.level == level) {

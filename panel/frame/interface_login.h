@@ -53,8 +53,8 @@ public slots:
     void buttonClicked(const QString& key);
     // 1 after the screen saver's logout, 0 on user activity.
     void slot_btnstate_changed(int state);
-    // An unlock has given a level back: the greeting names it, as after a login.
-    void levelRestored(int level);
+    // The level in force, however it came: the greeting names it.
+    void levelChanged(int level);
 
     void on_upgradeButton_clicked();
     void showMessagebox(int ok, QString text);

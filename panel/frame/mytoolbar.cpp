@@ -23,6 +23,11 @@ QPushButton* screenShotExitBtn = nullptr;
 
 namespace {
 enum { kSettings = 3, kOperation = 4, kCtrlMode = 5, kTactics = 6, kUser = 7 };
+
+unsigned bit(int button)
+{
+    return 1u << button;
+}
 }
 
 MyToolBar::MyToolBar(QWidget* parent)
@@ -98,69 +103,69 @@ void MyToolBar::layoutButtons()
     }
 }
 
+unsigned MyToolBar::offeredButtons(int level, int mode, bool locked)
+{
+    unsigned shown = bit(0) | bit(1) | bit(2) | bit(kCtrlMode);
+    if (locked) {
+        // The automatic mode keeps its strategy page; the remote mode only the way to a login.
+        if (mode == 1)
+            shown |= bit(kTactics) | bit(kUser);
+        else if (mode == 2)
+            shown |= bit(kUser);
+        return shown;
+    }
+    shown |= bit(kUser);
+    if (level == 0)
+        return shown;
+    if (mode == 0)
+        return shown | bit(kSettings) | bit(kOperation) | bit(kTactics);
+    if (mode == 1)
+        return shown | bit(kTactics);
+    // Remote, and a mode the settings file should not hold: nothing is commanded from here.
+    return shown;
+}
+
+void MyToolBar::showButtons(unsigned shown)
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        showButton(i, shown & bit(i));
+    layoutButtons();
+}
+
+unsigned MyToolBar::shownButtons() const
+{
+    unsigned shown = 0;
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (!m_buttons[i]->isHidden())
+            shown |= bit(i);
+    return shown;
+}
+
+void MyToolBar::showPressed(int page)
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->SetPress(i == page - 1);
+}
+
 void MyToolBar::changeUser(int level)
 {
-    if (level == 0) {
-        showButton(kSettings, false);
-        showButton(kOperation, false);
-        showButton(kCtrlMode, true);
-        showButton(kTactics, false);
-        showButton(kUser, true);
-    } else {
-        switch (set[1].value) {
-        case 0:
-            for (int i = kSettings; i <= kUser; ++i)
-                showButton(i, true);
-            break;
-        case 1:
-            showButton(kCtrlMode, true);
-            showButton(kTactics, true);
-            showButton(kUser, true);
-            break;
-        case 2:
-            showButton(kCtrlMode, true);
-            showButton(kTactics, false);
-            showButton(kUser, true);
-            break;
-        default:
-            break;
-        }
-    }
-    layoutButtons();
+    m_locked = false;
+    showButtons(offeredButtons(level, set[1].value, false));
 }
 
 void MyToolBar::changelock(int code)
 {
+    const int mode = set[1].value;
     if (code == 4001) {
-        showButton(kSettings, false);
-        showButton(kOperation, false);
-        showButton(kCtrlMode, true);
-        showButton(kTactics, false);
-        showButton(kUser, false);
-        if (set[1].value == 1) {
-            // Local automatic keeps the level for the unlock.
-            showButton(kTactics, true);
-            showButton(kUser, true);
-            oldkeyword = keyword_right;
-        } else if (set[1].value == 2) {
-            showButton(kUser, true);
-            oldkeyword = 0;
-        } else {
-            oldkeyword = 0;
-        }
+        // Local automatic keeps the level for the unlock.
+        oldkeyword = mode == 1 ? keyword_right : 0;
         keyword_right = 0;
+        m_locked = true;
     } else {
         keyword_right = oldkeyword;
-        if (keyword_right != 0) {
-            showButton(kSettings, true);
-            showButton(kOperation, true);
-            showButton(kTactics, true);
-        } else {
-            showButton(kTactics, false);
-        }
-        showButton(kUser, true);
+        m_locked = false;
     }
-    layoutButtons();
+    showButtons(offeredButtons(keyword_right, mode, m_locked));
 }
 
 void MyToolBar::setWaring(bool on, int count)

@@ -22,6 +22,14 @@ public:
     explicit MyToolBar(QWidget* parent = nullptr);
     ~MyToolBar() override;
 
+    // The page buttons a level offers in a control mode (set[1]), locked or not: bit b is
+    // button b, page b + 1. The one rule for a login, a logout, a lock and an unlock.
+    static unsigned offeredButtons(int level, int mode, bool locked);
+    unsigned shownButtons() const;
+    bool locked() const { return m_locked; }
+    // The pressed look goes to the button of the page shown.
+    void showPressed(int page);
+
     void changeUser(int level);
     void changelock(int code);
     void setWaring(bool on, int count);
@@ -42,6 +50,7 @@ protected:
 
 private:
     void showButton(int i, bool visible);
+    void showButtons(unsigned shown);
     void layoutButtons();
     void placeChildren();
 
@@ -52,6 +61,7 @@ private:
     QPushButton* m_shotBtn = nullptr;
     QPushButton* m_shotExitBtn = nullptr;
     QTimer* m_shotTimer = nullptr;
+    bool m_locked = false;
 };
 
 #endif

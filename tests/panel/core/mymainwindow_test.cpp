@@ -16,8 +16,11 @@
 #include "interface_login.h"
 #include "interface_switch.h"
 #include "interface_ctrmod.h"
+#include "interface_energy.h"
+#include "interface_logout.h"
 #include "mytoolbar.h"
 #include "mytoolbtn.h"
+#include "keypad.h"
 #include "interface4_1.h"
 #include "interface4_2.h"
 #include "interface4_5.h"
@@ -28,7 +31,9 @@
 #include <math.h>
 #include <string.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -180,6 +185,39 @@ struct SwitchViews : interface_Switch {
     }
 };
 
+// The energy page writes through DeviceData views too; the test hands over the fake converter.
+struct EnergyViews : interface_Energy {
+    static void give(Form* form, DeviceData* ac)
+    {
+        interface_Energy* page = form->findChild<interface_Energy*>("interface_ctrway");
+        ASSERT_NE(page, nullptr);
+        DeviceData* interface_Energy::*acView = &EnergyViews::m_acdcData;
+        page->*acView = ac;
+    }
+};
+
+std::vector<int> shownToolButtons(MyMainWindow* w)
+{
+    std::vector<int> visible;
+    const QList<MyToolBtn*> buttons = w->findChild<MyToolBar*>()->findChildren<MyToolBtn*>();
+    for (int i = 0; i < buttons.size(); ++i)
+        if (!buttons[i]->isHidden())
+            visible.push_back(i);
+    return visible;
+}
+
+std::vector<int> shownRows(MyMainWindow* w)
+{
+    std::vector<int> rows;
+    QListWidget* list = w->form()->findChild<QListWidget*>("listWidget");
+    if (list->isHidden())
+        return rows;
+    for (int r = 0; r < list->count(); ++r)
+        if (!list->isRowHidden(r))
+            rows.push_back(r);
+    return rows;
+}
+
 } // namespace
 
 TEST(MyMainWindow, DevicesMadeWithTheirArguments)
@@ -276,6 +314,50 @@ TEST(MyMainWindow, IdleLogoutAndUpgradeHold)
     EXPECT_EQ(backlight_count, 600);
 }
 
+// The screen saver logs out whenever no dialog is open, whatever holds the focus: with no window
+// manager a closed key pad leaves it on no window. An open dialog keeps the panel awake for a day.
+TEST(MyMainWindow, IdleLogoutAfterAKeyPadClosesAndADayAfterADialogOpened)
+{
+    Panel p({ { 0, 1 } });
+    p.w->show();
+    QApplication::setActiveWindow(p.w);
+    interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+    QLabel* greeting = login->findChild<QLabel*>("label_welcome");
+    auto logIn = [login]() {
+        for (char k : std::string("316947"))
+            login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+        login->findChild<QPushButton*>("pushButton_login")->click();
+    };
+    logIn();
+    ASSERT_EQ(keyword_right, 3);
+    p.w->form()->slot_toolbar(2);
+    {
+        KeyPad pad(p.w);
+        QTimer::singleShot(0, &pad, [&pad]() { pad.accept(); });
+        pad.exec();
+    }
+    QApplication::setActiveWindow(nullptr);
+    p.ticks(61);
+    EXPECT_EQ(keyword_right, 0);
+    EXPECT_EQ(p.w->form()->shownPage(), 8);
+    EXPECT_TRUE(greeting->text().contains(QString::fromUtf8("客户")));
+
+    logIn();
+    ASSERT_EQ(keyword_right, 3);
+    p.w->form()->slot_toolbar(2);
+    KeyPad pad(p.w);
+    pad.setModal(true);
+    pad.show();
+    p.ticks(61 + 86399);
+    EXPECT_EQ(keyword_right, 3);
+    EXPECT_TRUE(greeting->text().contains(QString::fromUtf8("后台管理员")));
+    p.ticks(1);
+    EXPECT_EQ(keyword_right, 0);
+    EXPECT_EQ(p.w->form()->shownPage(), 8);
+    EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8("客户"));
+    EXPECT_TRUE(greeting->text().contains(QString::fromUtf8("客户")));
+}
+
 // A level typed at the login page is what the idle logout takes away; the panel is left on the
 // login page with the entry field hidden until the next touch.
 TEST(MyMainWindow, IdleLogoutReturnsToTheLoginPage)
@@ -319,6 +401,7 @@ TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
     };
     const std::vector<int> nobody = { 0, 1, 2, 5, 7 };
     const std::vector<int> all = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const std::vector<int> inAuto = { 0, 1, 2, 5, 6, 7 };
     const Case cases[] = {
         { LogoutKey, FailedWrite, 0, nobody, "客户" },
         { LogoutKey, UnlockCode, 0, nobody, "客户" },
@@ -326,8 +409,9 @@ TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
         { IdleLogout, FailedWrite, 0, nobody, "客户" },
         { IdleLogout, UnlockCode, 0, nobody, "客户" },
         { IdleLogout, UpperSystemChoosesLocalManual, 0, nobody, "客户" },
-        { CustomerCode, FailedWrite, 3, all, "后台管理员" },
-        { CustomerCode, UnlockCode, 3, all, "后台管理员" },
+        // In local automatic a level offers what a login there offers: no settings, no commands.
+        { CustomerCode, FailedWrite, 3, inAuto, "后台管理员" },
+        { CustomerCode, UnlockCode, 3, inAuto, "后台管理员" },
         { CustomerCode, UpperSystemChoosesLocalManual, 3, all, "后台管理员" },
     };
     const char* leaveName[] = { "logout key", "idle logout", "customer code" };
@@ -377,6 +461,163 @@ TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
         interface_CtrMod* modes = p.w->findChild<interface_CtrMod*>("interface_ctrmod");
         ASSERT_NE(modes, nullptr);
         EXPECT_EQ(modes->findChild<QRadioButton*>("radioButton")->isEnabled(), c.level != 0);
+    }
+}
+
+// Whatever takes the level away (the upper system choosing a mode, a logout, the customer code,
+// the screen saver) and whatever gives one back (a failed write's unlock), the panel shows one
+// level: the tool bar, the status bar, the greeting and the side list agree with it, a page it
+// does not offer is left, and nothing still shown writes above it.
+TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
+{
+    enum Start { Operation, Tactics, Settings, Logs };
+    enum Drop { UpperRemote, UpperAuto, LogoutKey, CustomerCode, ScreenSaver };
+    struct Case {
+        Start start;
+        Drop drop;
+        int page;                   // tool-bar page shown afterwards
+        std::vector<int> toolbar;
+        std::vector<int> rows;
+        int pageAfterUnlock;        // and after a failed write's unlock (tip 4)
+        int levelAfterUnlock;
+        std::vector<int> toolbarAfterUnlock;
+        std::vector<int> rowsAfterUnlock;
+    };
+    const std::vector<int> nobody = { 0, 1, 2, 5, 7 };
+    const std::vector<int> autoLocked = { 0, 1, 2, 5, 6, 7 };
+    const std::vector<int> all = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const std::vector<int> none;
+    const std::vector<int> logsAt0 = { 0, 1, 2, 3 };
+    const std::vector<int> logsAt4 = { 0, 1, 2, 3, 4, 5 };
+    const std::vector<int> tacticsAt0 = { 0, 1, 2, 5 };
+    const Case cases[] = {
+        { Operation, UpperRemote, 8, nobody, none, 8, 0, nobody, none },
+        { Operation, UpperAuto, 8, autoLocked, none, 8, 0, nobody, none },
+        { Operation, LogoutKey, 8, nobody, none, 8, 0, nobody, none },
+        { Operation, CustomerCode, 8, nobody, none, 8, 4, all, none },
+        { Operation, ScreenSaver, 8, nobody, none, 8, 0, nobody, none },
+        { Tactics, UpperRemote, 8, nobody, none, 8, 0, nobody, none },
+        // Local automatic keeps its strategy page, read-only at level 0; the unlock that gives
+        // level 0 back offers it no more.
+        { Tactics, UpperAuto, 7, autoLocked, tacticsAt0, 8, 0, nobody, none },
+        { Tactics, LogoutKey, 8, nobody, none, 8, 0, nobody, none },
+        { Tactics, CustomerCode, 8, nobody, none, 8, 4, all, none },
+        { Tactics, ScreenSaver, 8, nobody, none, 8, 0, nobody, none },
+        { Settings, UpperRemote, 8, nobody, none, 8, 0, nobody, none },
+        { Settings, UpperAuto, 8, autoLocked, none, 8, 0, nobody, none },
+        { Settings, LogoutKey, 8, nobody, none, 8, 0, nobody, none },
+        { Settings, CustomerCode, 8, nobody, none, 8, 4, all, none },
+        { Settings, ScreenSaver, 8, nobody, none, 8, 0, nobody, none },
+        { Logs, UpperRemote, 3, nobody, logsAt0, 3, 0, nobody, logsAt0 },
+        { Logs, UpperAuto, 3, autoLocked, logsAt0, 3, 0, nobody, logsAt0 },
+        { Logs, LogoutKey, 3, nobody, logsAt0, 3, 0, nobody, logsAt0 },
+        { Logs, CustomerCode, 3, nobody, logsAt0, 3, 4, all, logsAt4 },
+        { Logs, ScreenSaver, 8, nobody, none, 8, 0, nobody, none },
+    };
+    const char* startName[] = { "操作命令", "控制策略", "系统参数", "事件记录" };
+    const char* dropName[] = { "register 100 = 2", "register 100 = 1", "注销", "customer code", "screen saver" };
+    const int startPage[] = { 5, 7, 4, 3 };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(startName[c.start]) + ", " + dropName[c.drop]);
+        // Local manual, one minute to the screen saver, anti-backflow off.
+        Panel p({ { 1, 0 }, { 0, 1 } });
+        p.w->show();
+        QApplication::setActiveWindow(p.w);
+        SwitchViews::give(p.w->form(), &p.factory.ac, &p.factory.dc);
+        EnergyViews::give(p.w->form(), &p.factory.ac);
+        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+        ASSERT_NE(login, nullptr);
+        auto keys = [login](const std::string& code) {
+            for (char k : code)
+                login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+            login->findChild<QPushButton*>("pushButton_login")->click();
+        };
+        const QList<MyToolBtn*> toolButtons = p.w->findChild<MyToolBar*>()->findChildren<MyToolBtn*>();
+        QTabWidget* tabs = p.w->form()->findChild<QTabWidget*>("tabWidget");
+        QListWidget* list = p.w->form()->findChild<QListWidget*>("listWidget");
+        QPushButton* stop = p.w->form()->findChild<QPushButton*>("btn_off");
+        QCheckBox* antiBackflow = p.w->form()->findChild<QCheckBox*>("checkBox_NL");
+        interface_LogOut* logs = p.w->form()->findChild<interface_LogOut*>("interface_logout");
+        ASSERT_TRUE(tabs && list && stop && antiBackflow && logs);
+        auto writes = [&p]() { return p.factory.ac.writes.size() + p.factory.dc.writes.size(); };
+
+        keys("73905162");
+        ASSERT_EQ(keyword_right, 4);
+        emit toolButtons[startPage[c.start] - 1]->pressed();
+        ASSERT_EQ(tabs->currentIndex(), startPage[c.start] - 1);
+        // At level 4 the page works: what is pressed below writes.
+        switch (c.start) {
+        case Operation:
+            stop->click();
+            EXPECT_TRUE(p.factory.ac.wrote(0, 68, 1));
+            break;
+        case Tactics:
+            list->setCurrentRow(1);
+            antiBackflow->click();
+            EXPECT_TRUE(p.factory.ac.wrote(0, 280, 1));
+            antiBackflow->click();
+            break;
+        case Settings: list->setCurrentRow(3); break;
+        case Logs:
+            list->setCurrentRow(5);
+            ASSERT_EQ(logs->shownSubPage(), 5);
+            break;
+        }
+        const size_t before = writes();
+
+        switch (c.drop) {
+        case UpperRemote:
+        case UpperAuto:
+            p.w->tcp->upperWrite(0, 100, c.drop == UpperRemote ? 2 : 1);
+            p.ticks(1);
+            break;
+        case LogoutKey: login->findChild<QPushButton*>("pushButton_logout")->click(); break;
+        case CustomerCode: keys("842067"); break;
+        case ScreenSaver: p.ticks(61); break;
+        }
+        EXPECT_EQ(keyword_right, 0);
+        EXPECT_EQ(p.w->form()->shownPage(), c.page);
+        EXPECT_EQ(shownToolButtons(p.w), c.toolbar);
+        EXPECT_EQ(shownRows(p.w), c.rows);
+        EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8("客户"));
+        EXPECT_TRUE(login->findChild<QLabel*>("label_welcome")->text().contains(QString::fromUtf8("客户")));
+        // Still shown: its controls write nothing at level 0; the export is not among them.
+        if (c.page == 7) {
+            EXPECT_FALSE(antiBackflow->isEnabled());
+            antiBackflow->click();
+            EXPECT_EQ(set[42].value, 0);
+        }
+        if (c.page == 3)
+            EXPECT_EQ(logs->shownSubPage(), 0);
+        EXPECT_EQ(writes(), before);
+
+        p.w->tip_show(4);
+        EXPECT_EQ(keyword_right, c.levelAfterUnlock);
+        EXPECT_EQ(p.w->form()->shownPage(), c.pageAfterUnlock);
+        EXPECT_EQ(shownToolButtons(p.w), c.toolbarAfterUnlock);
+        EXPECT_EQ(shownRows(p.w), c.rowsAfterUnlock);
+        const char* user = c.levelAfterUnlock == 4 ? "超级管理员" : "客户";
+        EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8(user));
+        EXPECT_TRUE(login->findChild<QLabel*>("label_welcome")->text().contains(QString::fromUtf8(user)));
+    }
+}
+
+// An unlock offers what a login at the level it gives offers in the control mode in force.
+TEST(MyMainWindow, UnlockShowsWhatALoginShows)
+{
+    const std::vector<int> remote = { 0, 1, 2, 5, 7 };
+    for (int code : { 4, 4000 }) {
+        SCOPED_TRACE(code);
+        Panel p({ { 1, 2 } });
+        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+        for (char k : std::string("73905162"))
+            login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+        login->findChild<QPushButton*>("pushButton_login")->click();
+        ASSERT_EQ(keyword_right, 4);
+        ASSERT_EQ(shownToolButtons(p.w), remote);
+        p.w->tip_show(code);
+        EXPECT_EQ(keyword_right, 4);
+        EXPECT_EQ(shownToolButtons(p.w), remote);
     }
 }
 

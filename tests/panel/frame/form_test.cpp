@@ -351,7 +351,9 @@ TEST_F(FormTest, LoginDropsTheLastUsersUnappliedMachineType)
     sysset->freshme();
     ASSERT_EQ(frequency->currentIndex(), 1);
 
+    // The main window hands every login down to the pages.
     emit login->user_changed(4);
+    form->levelChanged(4, 0xff);
     sysset->freshme();
     EXPECT_EQ(frequency->currentIndex(), 0);
     EXPECT_TRUE(sts.writes.empty());
