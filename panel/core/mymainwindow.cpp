@@ -75,6 +75,7 @@ MyMainWindow::MyMainWindow(QWidget* parent)
     , timer(nullptr)
     , datadeal(nullptr)
     , dialogCount(0)
+    , levelInForce(0)
     , oldInstallation(false)
     , gridRows(0)
 {
@@ -387,6 +388,11 @@ void MyMainWindow::user_changed(int level)
 
 void MyMainWindow::levelShown()
 {
+    // What a dialog was opened for (a key pad over a setting, a confirmation) was the higher
+    // level's: it must not be finished after the level is gone.
+    if (keyword_right < levelInForce)
+        closeDialogs();
+    levelInForce = keyword_right;
     statbar->user_changed(keyword_right);
     m_form->levelChanged(keyword_right, toolbar->shownButtons());
     toolbar->showPressed(m_form->shownPage());
@@ -452,6 +458,15 @@ void MyMainWindow::goDark()
     user_changed(0);
     m_form->slot_toolbar(8);
     toolbar->showPressed(8);
+}
+
+void MyMainWindow::closeDialogs()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QDialog* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog != this && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 bool MyMainWindow::dialogOpen() const

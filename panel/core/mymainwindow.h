@@ -67,6 +67,8 @@ private:
     void goDark();
     // A dialog (a key pad, a message box) is on the screen.
     bool dialogOpen() const;
+    // Every dialog on the screen is answered "cancel".
+    void closeDialogs();
     // Tip 4001 and tips 4 and 4000: the tool bar's lock and unlock.
     void lock();
     void unlock();
@@ -85,6 +87,8 @@ private:
     QTimer* timer;
     DATADEAL* datadeal;
     int dialogCount;
+    // The level the panel showed last.
+    int levelInForce;
     bool oldInstallation;
     int gridRows;
 };

@@ -410,7 +410,7 @@ void Tab_set::on_StartUpgradeButton_clicked()
         QMessageBox box(QMessageBox::Warning, tr("警告"),
             tr("升级15号时只能单独升级，请检查当前只有一个模块的通信线连接，其他模块的通信线断开。是否确认?"),
             QMessageBox::Yes | QMessageBox::No, this);
-        if (box.exec() == QMessageBox::No)
+        if (box.exec() != QMessageBox::Yes)
             return;
     }
     {

@@ -602,6 +602,41 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
     }
 }
 
+// A key pad opened at a level is not finished after the level is gone: the upper system takes
+// the panel while a limit is being typed, and the key pad closes with nothing stored.
+TEST(MyMainWindow, ALevelDropClosesTheKeyPadOpenedAboveIt)
+{
+    Panel p({ { 1, 0 } });
+    interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+    for (char k : std::string("73905162"))
+        login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+    login->findChild<QPushButton*>("pushButton_login")->click();
+    ASSERT_EQ(keyword_right, 4);
+    p.w->form()->slot_toolbar(7);
+    p.w->form()->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
+    set[43].value = 0;
+    bool padShown = false;
+    QTimer::singleShot(0, [&p, &padShown]() {
+        KeyPad* pad = qobject_cast<KeyPad*>(QApplication::activeModalWidget());
+        if (!pad)
+            return;
+        padShown = true;
+        for (const char* key : { "3", "0" })
+            pad->findChild<QPushButton*>(key)->click();
+        p.w->tcp->upperWrite(0, 100, 2);
+        p.ticks(1);
+        // Whoever stands at the panel now presses OK, if there is still a key pad.
+        if (KeyPad* still = qobject_cast<KeyPad*>(QApplication::activeModalWidget()))
+            still->findChild<QPushButton*>("ok")->click();
+    });
+    QMetaObject::invokeMethod(p.w->form()->findChild<QLineEdit*>("lineEdit_NLP"), "selectionChanged",
+        Qt::DirectConnection);
+    ASSERT_TRUE(padShown);
+    EXPECT_EQ(keyword_right, 0);
+    EXPECT_EQ(p.w->form()->shownPage(), 8);
+    EXPECT_EQ(set[43].value, 0);
+}
+
 // An unlock offers what a login at the level it gives offers in the control mode in force.
 TEST(MyMainWindow, UnlockShowsWhatALoginShows)
 {
