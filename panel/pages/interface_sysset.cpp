@@ -194,7 +194,7 @@ void interface_SysSet::_change_sub_interface(int p)
 
 void interface_SysSet::applyRunning(bool running)
 {
-    emit sideListLocked(running && isVisible());
+    lockSideList(isVisible());
     if (running || subPageAfterApply < 0)
         return;
     const int f = subPageAfterApply;
@@ -202,16 +202,27 @@ void interface_SysSet::applyRunning(bool running)
     change_sub_interface(f);
 }
 
+// The side list is the frame's, shared by every page: only a change is told, so the list is left
+// to the frame whenever no apply runs.
+void interface_SysSet::lockSideList(bool shown)
+{
+    const bool lock = shown && m_tab && m_tab->machTypeApplying();
+    if (lock == sideListLockedNow)
+        return;
+    sideListLockedNow = lock;
+    emit sideListLocked(lock);
+}
+
 void interface_SysSet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    emit sideListLocked(m_tab && m_tab->machTypeApplying());
+    lockSideList(true);
 }
 
 void interface_SysSet::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    emit sideListLocked(false);
+    lockSideList(false);
 }
 
 void interface_SysSet::user_changed(int)

@@ -36,8 +36,8 @@ signals:
     void sendcommond(int code);
     // Relay of the settings page's requests to the data-handling object.
     void sendcommond_udisk(int code);
-    // True while this page is shown and a machine-type apply runs: the frame's side list then
-    // takes no choice. False when the apply ends or another page is shown.
+    // True when this page is shown while a machine-type apply runs: the frame's side list then
+    // takes no choice. False once the apply ends or another page is shown; told only on a change.
     void sideListLocked(bool locked);
 
 public slots:
@@ -52,6 +52,7 @@ protected:
 
 private:
     void applyRunning(bool running);
+    void lockSideList(bool shown);
 
     Tab_set* m_tab = nullptr;
     PageTurnAdv* m_pages = nullptr;
@@ -60,6 +61,7 @@ private:
     int currentSettingsSubPage = 0;
     // The sub-page the side list chose while an apply ran; shown once it has ended. -1: none.
     int subPageAfterApply = -1;
+    bool sideListLockedNow = false;
     ModbusAcDcData* m_acdc = nullptr;
 };
 
