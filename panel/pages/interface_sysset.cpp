@@ -43,6 +43,7 @@ void interface_SysSet::loadtab_delay()
     m_module->hide();
     connect(m_tab, &Tab_set::sendcommond, this, &interface_SysSet::sendcommond);
     connect(m_tab, &Tab_set::sendcommond_udisk, this, &interface_SysSet::sendcommond_udisk);
+    connect(m_tab, &Tab_set::machTypeApplyRunning, this, &interface_SysSet::applyRunning);
     connect(m_pages, &PageTurnAdv::page, this, &interface_SysSet::_change_sub_interface);
 }
 
@@ -79,6 +80,12 @@ void interface_SysSet::change_sub_interface(int f)
 
     if (!m_tab)
         return;
+    // The apply keeps its sub-page, greyed, until it ends (a re-entry through the tool bar
+    // chooses row 0 again); the list's last choice is shown then.
+    if (m_tab->machTypeApplying()) {
+        subPageAfterApply = f;
+        return;
+    }
     currentSettingsSubPage = f;
     m_tab->setCurrentIndex(f);
     m_tab->setfirstindex(f);
@@ -183,6 +190,39 @@ void interface_SysSet::_change_sub_interface(int p)
     }
     if (tab >= 0 && tab < m_tab->count())
         m_tab->setCurrentIndex(tab);
+}
+
+void interface_SysSet::applyRunning(bool running)
+{
+    lockSideList(isVisible());
+    if (running || subPageAfterApply < 0)
+        return;
+    const int f = subPageAfterApply;
+    subPageAfterApply = -1;
+    change_sub_interface(f);
+}
+
+// The side list is the frame's, shared by every page: only a change is told, so the list is left
+// to the frame whenever no apply runs.
+void interface_SysSet::lockSideList(bool shown)
+{
+    const bool lock = shown && m_tab && m_tab->machTypeApplying();
+    if (lock == sideListLockedNow)
+        return;
+    sideListLockedNow = lock;
+    emit sideListLocked(lock);
+}
+
+void interface_SysSet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    lockSideList(true);
+}
+
+void interface_SysSet::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    lockSideList(false);
 }
 
 void interface_SysSet::user_changed(int)

@@ -36,6 +36,9 @@ signals:
     void sendcommond(int code);
     // Relay of the settings page's requests to the data-handling object.
     void sendcommond_udisk(int code);
+    // True when this page is shown while a machine-type apply runs: the frame's side list then
+    // takes no choice. False once the apply ends or another page is shown; told only on a change.
+    void sideListLocked(bool locked);
 
 public slots:
     // Page p (1-based) of the current sub-page.
@@ -43,12 +46,22 @@ public slots:
     // A login or logout: what the last user chose and did not apply is not the new user's.
     void user_changed(int level);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void applyRunning(bool running);
+    void lockSideList(bool shown);
+
     Tab_set* m_tab = nullptr;
     PageTurnAdv* m_pages = nullptr;
     int m_pagesWidth = 0;
     IdTurn* m_module = nullptr;
     int currentSettingsSubPage = 0;
+    // The sub-page the side list chose while an apply ran; shown once it has ended. -1: none.
+    int subPageAfterApply = -1;
+    bool sideListLockedNow = false;
     ModbusAcDcData* m_acdc = nullptr;
 };
 

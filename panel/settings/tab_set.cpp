@@ -373,8 +373,14 @@ void Tab_set::dcBranchWrite(DeviceData* device, int module, int index, float v, 
     if (set[7].value == 0) {
         module = 0;
         printf("%s\n", allLine);
-    } else if (module != 0 && (module < kFirstBranch || module > kLastBranch)) {
-        printf("dcBranchWrite branch %d out of range\n", module);
+    }
+    branchWrite(device, module, index, v);
+}
+
+void Tab_set::branchWrite(DeviceData* device, int module, int index, float v)
+{
+    if (module != 0 && (module < kFirstBranch || module > kLastBranch)) {
+        printf("branchWrite branch %d out of range\n", module);
         return;
     }
     writeReported(device, module, index, v, true);

@@ -162,6 +162,8 @@ public:
 
 signals:
     void sendcommond(int code);
+    // The machine-type apply has started (true) or ended (false); meanwhile the page takes no input.
+    void machTypeApplyRunning(bool running);
     // A request to the data-handling object, as the records page makes them: 5 restarts the
     // snapshot timer with the period now set.
     void sendcommond_udisk(int code);
@@ -462,6 +464,9 @@ private:
     bool askFloat(const QString& hint, float lo, float hi, float* out);
     void writeReported(DeviceData* device, int module, int index, float v, bool reportFailure);
     void dcBranchWrite(DeviceData* device, int module, int index, float v, const char* allLine);
+    // A write to the branch given (0 = all branches), whatever the entry mode set[7] says: the
+    // machine-type apply addresses its branches itself and leaves the user's choice alone.
+    void branchWrite(DeviceData* device, int module, int index, float v);
     void computeDcParam();
     void loadPageFiles();
     float acConfig(int index) const;

@@ -149,33 +149,23 @@ void Tab_set::setParmToDefault(int branch)
             double(capacity), double(cells));
         return;
     }
-    const int oldMode = set[7].value;
-    const int oldModule = dcModule;
-    set[7].value = 1;
-    dcModule = branch;
-    if (viaAcDc) {
-        const int index[10] = { 101, 93, 90, 123, 116, 103, 121, 119, 102, 120 };
-        const double factor[10] = { 2.3, 2.2, 1.65, 1.8, 1.65, 0.15, 1, 0.05, 0.02, 0 };
-        for (int i = 0; i < 10; ++i)
-            setDc_byAc(index[i], float(factor[i] * (i < 5 ? cells : capacity)));
-    } else {
-        const int index[10] = { 37, 27, 30, 46, 40, 24, 44, 43, 38, 33 };
-        const double factor[10] = { 2.3, 2.2, 1.65, 1.8, 1.65, 0.15, 1, 0.05, 0.02, 0 };
-        for (int i = 0; i < 10; ++i)
-            setDc_byDc(index[i], float(factor[i] * (i < 5 ? cells : capacity)));
-    }
-    dcModule = oldModule;
-    set[7].value = oldMode;
+    // Addressed to the branch itself: the entry mode and the DC sub-page's branch are the user's,
+    // and other pages write by them while these writes wait.
+    const int acIndex[10] = { 101, 93, 90, 123, 116, 103, 121, 119, 102, 120 };
+    const int dcIndex[10] = { 37, 27, 30, 46, 40, 24, 44, 43, 38, 33 };
+    const double factor[10] = { 2.3, 2.2, 1.65, 1.8, 1.65, 0.15, 1, 0.05, 0.02, 0 };
+    for (int i = 0; i < 10; ++i)
+        branchWrite(viaAcDc ? acView : dcView, branch, viaAcDc ? acIndex[i] : dcIndex[i],
+            float(factor[i] * (i < 5 ? cells : capacity)));
 }
 
 // One DC input's type to its branch (0 = all branches), through the library that drives the DC side.
 void Tab_set::writeDcInType(int branch, int type, bool leadAcidDefaults)
 {
-    dcModule = branch;
     if (set[24].value == 1)
-        setDc_byAc(104, type);
+        branchWrite(acView, branch, 104, type);
     else
-        setDc_byDc(35, type);
+        branchWrite(dcView, branch, 35, type);
     if (leadAcidDefaults && type == 4)
         setParmToDefault(branch == 0 ? 1001 : branch);
 }
@@ -293,7 +283,11 @@ void Tab_set::on_pushButton_clicked()
     // Below the manager level the page is read-only; the apply never runs there.
     if (keyword_right < kUserLevelManager || applyingMachType)
         return;
+    // No other entry of the settings page runs while the writes below wait: the page, and its
+    // container's side list, take no input until the apply has ended.
     applyingMachType = true;
+    setEnabled(false);
+    emit machTypeApplyRunning(true);
     ui->tab_17->setEnabled(false);
     ui->pushButton->setEnabled(false);
     ui->pushButton->setText(tr("配置中.."));
@@ -359,9 +353,6 @@ void Tab_set::on_pushButton_clicked()
         setSts(58, machType);
     }
 
-    const int oldModule = dcModule;
-    const int oldMode = set[7].value;
-    set[7].value = 1;
     // On the AC/DC path only a single input gets the lead-acid defaults.
     const bool perBranchDefaults = set[24].value != 1;
     if (singleInput) {
@@ -374,8 +365,6 @@ void Tab_set::on_pushButton_clicked()
             if (moreShown[i] && moreTypes[i] >= 0)
                 writeDcInType(1002 + i, moreTypes[i], perBranchDefaults);
     }
-    dcModule = oldModule;
-    set[7].value = oldMode;
 
     if (inverterType >= 0) {
         setAc(109, inverterType);
@@ -428,4 +417,6 @@ void Tab_set::on_pushButton_clicked()
     ui->pushButton->setEnabled(true);
     // The page follows the level in force now: a logout during the writes leaves it read-only.
     machTypeAccess();
+    setEnabled(true);
+    emit machTypeApplyRunning(false);
 }

@@ -15,6 +15,12 @@ inline void showRow(QComboBox* box, float value)
     box->setCurrentIndex(row >= 0 && row < box->count() ? row : -1);
 }
 
+// A row the box has: a box that shows no row gives none, and nothing is written for it.
+inline bool rowIn(const QComboBox* box, int row)
+{
+    return row >= 0 && row < box->count();
+}
+
 // One row of a page is its caption, field and unit; they are enabled or shown together.
 inline void enableRow(std::initializer_list<QWidget*> row, bool on)
 {

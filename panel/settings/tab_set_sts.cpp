@@ -6,6 +6,7 @@
 
 #include "devicedata.h"
 #include "globalvar.h"
+#include "tab_set_rows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,8 @@ void Tab_set::_fresh_sts1()
     ui->lineEdit_87->setText(fixed(configOf(stsView, 0, 53), 0));
     ui->lineEdit_88->setText(fixed(configOf(stsView, 0, 54), 0));
     ui->lineEdit_89->setText(fixed(configOf(stsView, 0, 55), 0));
-    ui->comboBox_28->setCurrentIndex(int(configOf(stsView, 0, 56)));
+    // A mode that cannot be read shows no row rather than row 0.
+    tabsetrows::showRow(ui->comboBox_28, rowValue(stsView, 0, 56));
     ui->lineEdit_30->setText(fixed(configOf(stsView, 0, 44), 2));
     ui->lineEdit_31->setText(fixed(configOf(stsView, 0, 45), 2));
     ui->lineEdit_32->setText(fixed(configOf(stsView, 0, 46), 2));
@@ -102,7 +104,7 @@ void Tab_set::on_lineEdit_89_selectionChanged()
 
 void Tab_set::on_comboBox_28_activated(int row)
 {
-    if (row < 0 || row >= ui->comboBox_28->count())
+    if (!tabsetrows::rowIn(ui->comboBox_28, row))
         return;
     setSts(56, float(row));
 }

@@ -6,6 +6,9 @@
 #include "devicedata.h"
 #include "globalvar.h"
 #include "monitorset.h"
+#include "tab_set_rows.h"
+
+using tabsetrows::rowIn;
 
 void Tab_set::controlWord(int index)
 {
@@ -77,22 +80,26 @@ void Tab_set::on_comboBox_5_activated(int row)
 
 void Tab_set::on_comboBox_6_activated(int row)
 {
-    setAc(276, row);
+    if (rowIn(ui->comboBox_6, row))
+        setAc(276, row);
 }
 
 void Tab_set::on_comboBox_7_activated(int row)
 {
-    setAc(277, row);
+    if (rowIn(ui->comboBox_7, row))
+        setAc(277, row);
 }
 
 void Tab_set::on_comboBox_8_activated(int row)
 {
-    setAc(278, row);
+    if (rowIn(ui->comboBox_8, row))
+        setAc(278, row);
 }
 
 void Tab_set::on_comboBox_9_activated(int row)
 {
-    setAc(279, row);
+    if (rowIn(ui->comboBox_9, row))
+        setAc(279, row);
 }
 
 // The upper system reads the droop switch from register 503, so it learns it first.

@@ -8,6 +8,7 @@
 #include "keypad.h"
 #include "monitorset.h"
 #include "shellrunner.h"
+#include "tab_set_rows.h"
 #include "timeseam.h"
 
 #include <QDateTime>
@@ -18,19 +19,8 @@
 #include <string.h>
 #include <unistd.h>
 
-namespace {
-// A device value shown as a combo row; a value without a row shows no row rather than a wrong one.
-void showRow(QComboBox* box, float value)
-{
-    const int row = int(value);
-    box->setCurrentIndex(row >= 0 && row < box->count() ? row : -1);
-}
-
-bool rowIn(QComboBox* box, int row)
-{
-    return row >= 0 && row < box->count();
-}
-}
+using tabsetrows::rowIn;
+using tabsetrows::showRow;
 
 void Tab_set::tipSucceeded()
 {
@@ -40,10 +30,11 @@ void Tab_set::tipSucceeded()
 void Tab_set::fresh_sysset(int page)
 {
     if (page == 1) {
-        showRow(ui->comboBox_11, acConfig(73));
-        showRow(ui->comboBox_4, acConfig(108));
+        // A value that cannot be read shows no row: row 0 would pass for the converter's choice.
+        showRow(ui->comboBox_11, rowValue(acView, 0, 73));
+        showRow(ui->comboBox_4, rowValue(acView, 0, 108));
         showRow(ui->comboBox_31, float(set[7].value));
-        showRow(ui->comboBox_53, acConfig(275));
+        showRow(ui->comboBox_53, rowValue(acView, 0, 275));
         ui->lineEdit_12->setText(QString::number(acConfig(124), 'f', 0));
         ui->lineEdit_13->setText(QString::number(acConfig(125), 'f', 0));
         ui->lineEdit_173->setText(QString::number(acConfig(128), 'f', 0));
@@ -62,12 +53,12 @@ void Tab_set::fresh_sysset(int page)
         ui->lineEdit_180->setText(QString::number(acConfig(106), 'f', 0));
         showRow(ui->comboBox_5, float(set[62].value));
         ui->comboBox_5->setEnabled(keyword_right >= 3);
-        showRow(ui->comboBox_6, acConfig(276));
-        showRow(ui->comboBox_7, acConfig(277));
-        showRow(ui->comboBox_8, acConfig(278));
+        showRow(ui->comboBox_6, rowValue(acView, 0, 276));
+        showRow(ui->comboBox_7, rowValue(acView, 0, 277));
+        showRow(ui->comboBox_8, rowValue(acView, 0, 278));
         while (ui->comboBox_9->count() > 1)
             ui->comboBox_9->removeItem(ui->comboBox_9->count() - 1);
-        showRow(ui->comboBox_9, acConfig(279));
+        showRow(ui->comboBox_9, rowValue(acView, 0, 279));
     } else if (page == 3) {
         ui->lineEdit_188->setText(QString::number(acConfig(124) * 0.1, 'f', 1));
         ui->lineEdit_189->setText(QString::number(acConfig(125), 'f', 0));

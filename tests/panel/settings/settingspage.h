@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,13 @@ public:
     int setting(int module, int index, float value, int flag) override
     {
         log_->push_back(name_ + " " + std::to_string(module) + " " + std::to_string(index));
-        return PendingDevice::setting(module, index, value, flag);
+        const int result = PendingDevice::setting(module, index, value, flag);
+        if (written)
+            written(module, index);
+        return result;
     }
+    // Told of each write once it is made, before its result is polled.
+    std::function<void(int module, int index)> written;
 
 private:
     std::string name_;

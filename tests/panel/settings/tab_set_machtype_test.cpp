@@ -1,6 +1,9 @@
 #include "tab_set.h"
 
+#include "form.h"
 #include "globalvar.h"
+#include "interface_sysset.h"
+#include "localdatatable.h"
 #include "machtypecombo.h"
 #include "monitorset.h"
 #include "panelfonts.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -658,6 +662,177 @@ TEST(Tab_set_machtype, UnreadSettingShowsBlankAndIsNotWritten)
         EXPECT_EQ(boxes.size(), 2);
         EXPECT_EQ(boxes.value(0), QString::fromUtf8("以下选项未选择，未下发：\n") + QString::fromUtf8(c.named));
     }
+}
+
+// The settings page in its frame, on the devices of ApplyPage (a model-6 cabinet with two DC
+// inputs on its own DC/DC link, level 3), every branch set together (set[7] = 0), branch 1 shown
+// on the DC and basic sub-pages, the machine-type sub-page chosen on the side list.
+struct FramedApply {
+    ApplyPage p;
+    Form form;
+    Tab_set* tab = nullptr;
+    interface_SysSet* sysset = nullptr;
+    QListWidget* list = nullptr;
+
+    FramedApply()
+    {
+        // The frame's login page starts at the customer level.
+        keyword_right = 3;
+        set[7].value = 0;
+        form.resize(800, 480);
+        form.show();
+        tab = form.findChild<Tab_set*>();
+        sysset = form.findChild<interface_SysSet*>();
+        list = form.findChild<QListWidget*>();
+        tab->setDeviceViews(&p.rtu, &p.tcp, &p.ac, &p.dc, &p.sts);
+        tab->dcModule = 1001;
+        tab->basicDcModule = 1001;
+        form.slot_toolbar(4);
+        list->setCurrentRow(1);
+        form.freshme();
+        p.clearWrites();
+    }
+    // Presses Apply; `during` runs from the event loop while the input-2 type write waits for its
+    // result, as a tap would. False when it never ran.
+    bool apply(std::function<void()> during)
+    {
+        bool ran = false;
+        bool held = false;
+        p.dc.written = [this, during, &ran, &held](int module, int index) {
+            if (held || module != 1002 || index != 35)
+                return;
+            held = true;
+            p.dc.pendingPolls = 1000000;
+            QMetaObject::invokeMethod(
+                tab,
+                [this, during, &ran]() {
+                    p.dc.pendingPolls = 0;
+                    ran = true;
+                    during();
+                },
+                Qt::QueuedConnection);
+        };
+        Boxes boxes;
+        QMetaObject::invokeMethod(tab, "on_pushButton_clicked");
+        p.dc.written = nullptr;
+        return ran;
+    }
+    void entry(const char* slot, const char* text)
+    {
+        KeyPadTyper typer(text);
+        QMetaObject::invokeMethod(tab, slot);
+    }
+    // No sub-page of the settings page, nor the side list, takes input.
+    bool settingsTakeNoInput() const
+    {
+        for (int i = 0; i < tab->count(); ++i)
+            if (tab->widget(i)->isEnabled())
+                return false;
+        return !list->isEnabled();
+    }
+};
+
+// While the apply waits for a write, the user's choice of branches stands for every other writer:
+// a write made meanwhile (were a tap to reach it) goes where the user chose, all branches,
+// never to the branch the apply is writing; and nothing of the settings page takes a tap.
+TEST(Tab_set_machtype, WritesDuringAnApplyGoWhereTheUserChose)
+{
+    struct Intruder {
+        const char* name;
+        std::function<void(FramedApply&)> act;
+        std::vector<std::string> allowed;    // the writes it may make
+        std::function<void()> check;         // after the apply, when it writes no device
+    };
+    auto chosen = [](const char* slot, int row) {
+        return [slot, row](FramedApply& f) { QMetaObject::invokeMethod(f.tab, slot, Q_ARG(int, row)); };
+    };
+    auto typed = [](const char* slot, const char* text) {
+        return [slot, text](FramedApply& f) { f.entry(slot, text); };
+    };
+    const Intruder intruders[] = {
+        { "DC page control mode", chosen("on_comboBox_14_activated", 1), { "dc 0 26" }, nullptr },
+        { "DC page input type", chosen("on_comboBox_15_activated", 3), { "dc 0 35" }, nullptr },
+        { "DC page capacity", typed("on_lineEdit_77_selectionChanged", "100"),
+            { "dc 0 41", "dc 0 24", "dc 0 44", "dc 0 43", "dc 0 38", "dc 0 33" }, nullptr },
+        { "DC page current set-point", typed("on_lineEdit_22_selectionChanged", "10"), { "dc 0 1001" }, nullptr },
+        { "basic page branch control mode", chosen("on_comboBox_17_activated", 1), { "dc 0 26" }, nullptr },
+        { "basic page branch power set-point", typed("on_lineEdit_187_selectionChanged", "10"), { "dc 0 1000" },
+            nullptr },
+        // The energy page stays usable on its own tool-bar page: a branch schedule typed there
+        // goes to every branch, as the user chose.
+        { "branch schedule on the energy page",
+            [](FramedApply&) {
+                set[59].value = 2;
+                LocalDataTable::store(LocalDataTable::MODE_POWER, 2, 5, 100);
+            },
+            {},
+            []() {
+                EXPECT_EQ(localData[LocalDataTable::PERIODS * 1 + 5], 100);
+                EXPECT_EQ(localData[LocalDataTable::PERIODS * 2 + 5], 100);
+            } },
+    };
+    for (const Intruder& in : intruders) {
+        SCOPED_TRACE(in.name);
+        std::fill(localData, localData + LocalDataTable::WORDS, 0.0f);
+        FramedApply f;
+        std::vector<std::string> made;
+        bool lockedDuring = false;
+        const bool ran = f.apply([&]() {
+            lockedDuring = f.settingsTakeNoInput();
+            const size_t from = f.p.order.size();
+            in.act(f);
+            made.assign(f.p.order.begin() + long(from), f.p.order.end());
+        });
+        ASSERT_TRUE(ran);
+        for (const std::string& w : made)
+            EXPECT_TRUE(std::find(in.allowed.begin(), in.allowed.end(), w) != in.allowed.end()) << "wrote " << w;
+        if (in.check)
+            in.check();
+        EXPECT_TRUE(lockedDuring);
+        // The apply itself still addressed its two branches, and left the choice as it was.
+        EXPECT_EQ(std::count(f.p.order.begin(), f.p.order.end(), "dc 1001 35"), 1);
+        EXPECT_EQ(std::count(f.p.order.begin(), f.p.order.end(), "dc 1002 35"), 1);
+        EXPECT_EQ(set[7].value, 0);
+        EXPECT_EQ(f.tab->dcModule, 1001);
+        EXPECT_EQ(f.tab->basicDcModule, 1001);
+        EXPECT_TRUE(f.tab->isEnabled());
+        EXPECT_TRUE(f.list->isEnabled());
+        EXPECT_TRUE(f.tab->findChild<QWidget*>("tab_17")->isEnabled());
+    }
+}
+
+// Coming back to the settings page through the tool bar during an apply chooses the side list's
+// first row again: the apply keeps its sub-page, greyed, with the list, until it ends; the
+// list's choice follows then. Another tool-bar page keeps its side list meanwhile.
+TEST(Tab_set_machtype, ToolBarReEntryDuringAnApplyKeepsItsSubPageGreyed)
+{
+    FramedApply f;
+    bool energyListUsable = false;
+    bool lockedAfterReEntry = false;
+    int subPageDuring = -1;
+    int tabDuring = -1;
+    QString button;
+    ASSERT_TRUE(f.apply([&]() {
+        f.form.slot_toolbar(7);
+        energyListUsable = f.list->isEnabled();
+        f.form.slot_toolbar(4);
+        f.form.freshme();
+        lockedAfterReEntry = f.settingsTakeNoInput();
+        subPageDuring = f.sysset->shownSubPage();
+        tabDuring = f.tab->currentIndex();
+        button = f.tab->findChild<QPushButton*>("pushButton")->text();
+    }));
+    EXPECT_TRUE(energyListUsable);
+    EXPECT_TRUE(lockedAfterReEntry);
+    EXPECT_EQ(subPageDuring, 1);
+    EXPECT_EQ(tabDuring, 1);
+    EXPECT_EQ(button, QString::fromUtf8("配置中.."));
+
+    EXPECT_TRUE(f.tab->isEnabled());
+    EXPECT_TRUE(f.list->isEnabled());
+    EXPECT_EQ(f.list->currentRow(), 0);
+    EXPECT_EQ(f.sysset->shownSubPage(), 0);
+    EXPECT_EQ(f.tab->currentIndex(), 0);
 }
 
 // What a push button's caption needs beyond the room the button gives it, line by line; empty

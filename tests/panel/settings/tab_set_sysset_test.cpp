@@ -427,4 +427,63 @@ TEST(Tab_set_sysset, RefreshShowsTheSubPages)
     saveArtifact(&p.tab, "tab_set_pcsset_2.png");
 }
 
+
+// A converter or switch value that could not be read shows no row on the system-parameter and
+// switch sub-pages: row 0 would pass for the device's choice. The other choices still show, the
+// refresh writes nothing, and a press on the blank box that picks no row writes nothing either.
+TEST(Tab_set_sysset, UnreadChoiceShowsNoRowAndWritesNothing)
+{
+    struct Box {
+        const char* name;
+        bool sts;   // a switch value, else a converter value
+        int index;
+        float value;
+    };
+    struct Shown {
+        const char* name;
+        int subPage, page, tab;
+        std::vector<Box> boxes;
+    };
+    const Shown pages[] = {
+        { "system 1", 2, 1, 2,
+            { { "comboBox_11", false, 73, 1 }, { "comboBox_4", false, 108, 2 }, { "comboBox_53", false, 275, 1 } } },
+        { "system 2", 2, 2, 24,
+            { { "comboBox_6", false, 276, 1 }, { "comboBox_7", false, 277, 3 }, { "comboBox_8", false, 278, 2 },
+                { "comboBox_9", false, 279, 0 } } },
+        { "switch 1", 6, 1, 6, { { "comboBox_28", true, 56, 1 } } },
+    };
+    for (const Shown& page : pages) {
+        for (const Box& unread : page.boxes) {
+            SCOPED_TRACE(std::string(page.name) + ", " + unread.name + " unread");
+            Page p;
+            for (const Box& b : page.boxes)
+                if (&b != &unread)
+                    (b.sts ? p.sts : static_cast<FakeDevice&>(p.ac)).config[{ 0, b.index }] = b.value;
+            set[54].value = 1;
+            for (FakeDevice* d : { static_cast<FakeDevice*>(&p.rtu), static_cast<FakeDevice*>(&p.tcp),
+                     static_cast<FakeDevice*>(&p.sts), static_cast<FakeDevice*>(&p.ac),
+                     static_cast<FakeDevice*>(&p.dc) })
+                d->writes.clear();
+            p.tab.setfirstindex(page.subPage);
+            p.tab.setsubindex(page.page);
+            p.tab.setCurrentIndex(page.tab);
+            p.tab.mpaintEvent();
+            for (const Box& b : page.boxes) {
+                QComboBox* box = p.w<QComboBox>(b.name);
+                if (&b == &unread) {
+                    EXPECT_EQ(box->currentIndex(), -1) << b.name;
+                    EXPECT_TRUE(box->currentText().isEmpty()) << b.name;
+                } else {
+                    EXPECT_EQ(box->currentIndex(), int(b.value)) << b.name;
+                }
+            }
+            const std::string slot = "on_" + std::string(unread.name) + "_activated";
+            p.combo(slot.c_str(), p.w<QComboBox>(unread.name)->currentIndex());
+            EXPECT_TRUE(p.rtu.writes.empty() && p.tcp.writes.empty() && p.sts.writes.empty() && p.ac.writes.empty()
+                && p.dc.writes.empty());
+            EXPECT_EQ(set[54].value, 1);
+        }
+    }
+}
+
 } // namespace
