@@ -587,8 +587,9 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
             antiBackflow->click();
             EXPECT_EQ(set[42].value, 0);
         }
-        if (c.page == 3)
+        if (c.page == 3) {
             EXPECT_EQ(logs->shownSubPage(), 0);
+        }
         EXPECT_EQ(writes(), before);
 
         p.w->tip_show(4);
