@@ -169,6 +169,15 @@ struct Panel {
             w->timeout_1s();
     }
     QString tip() const { return tipslabel ? tipslabel->text() : QString(); }
+    interface_login* login() const { return w->form()->findChild<interface_login*>("interface_loginin"); }
+    // A code typed on the login page's keys, then "登录".
+    void logIn(const std::string& code) const
+    {
+        interface_login* page = login();
+        for (char k : code)
+            page->findChild<QPushButton*>(QString("pushButton_") + k)->click();
+        page->findChild<QPushButton*>("pushButton_login")->click();
+    }
 };
 
 // The command page keeps DeviceData views of the converters; the fakes have no class of their
@@ -321,14 +330,8 @@ TEST(MyMainWindow, IdleLogoutAfterAKeyPadClosesAndADayAfterADialogOpened)
     Panel p({ { 0, 1 } });
     p.w->show();
     QApplication::setActiveWindow(p.w);
-    interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
-    QLabel* greeting = login->findChild<QLabel*>("label_welcome");
-    auto logIn = [login]() {
-        for (char k : std::string("316947"))
-            login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
-        login->findChild<QPushButton*>("pushButton_login")->click();
-    };
-    logIn();
+    QLabel* greeting = p.login()->findChild<QLabel*>("label_welcome");
+    p.logIn("316947");
     ASSERT_EQ(keyword_right, 3);
     p.w->form()->slot_toolbar(2);
     {
@@ -342,7 +345,7 @@ TEST(MyMainWindow, IdleLogoutAfterAKeyPadClosesAndADayAfterADialogOpened)
     EXPECT_EQ(p.w->form()->shownPage(), 8);
     EXPECT_TRUE(greeting->text().contains(QString::fromUtf8("客户")));
 
-    logIn();
+    p.logIn("316947");
     ASSERT_EQ(keyword_right, 3);
     p.w->form()->slot_toolbar(2);
     KeyPad pad(p.w);
@@ -422,20 +425,15 @@ TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
         Panel p({ { 1, 1 }, { 0, 1 } });
         p.w->show();
         QApplication::setActiveWindow(p.w);
-        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+        interface_login* login = p.login();
         ASSERT_NE(login, nullptr);
-        auto keys = [login](const std::string& code) {
-            for (char k : code)
-                login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
-            login->findChild<QPushButton*>("pushButton_login")->click();
-        };
-        keys("316947");
+        p.logIn("316947");
         ASSERT_EQ(keyword_right, 3);
 
         switch (c.leave) {
         case LogoutKey: login->findChild<QPushButton*>("pushButton_logout")->click(); break;
         case IdleLogout: p.ticks(61); break;
-        case CustomerCode: keys("842067"); break;
+        case CustomerCode: p.logIn("842067"); break;
         }
         ASSERT_EQ(keyword_right, 0);
 
@@ -449,12 +447,7 @@ TEST(MyMainWindow, UnlockGivesBackOnlyALevelThatNoLogoutTook)
             break;
         }
         EXPECT_EQ(keyword_right, c.level);
-        std::vector<int> visible;
-        const QList<MyToolBtn*> buttons = p.w->findChild<MyToolBar*>()->findChildren<MyToolBtn*>();
-        for (int i = 0; i < buttons.size(); ++i)
-            if (!buttons[i]->isHidden())
-                visible.push_back(i);
-        EXPECT_EQ(visible, c.toolbar);
+        EXPECT_EQ(shownToolButtons(p.w), c.toolbar);
         EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8(c.user));
         EXPECT_TRUE(login->findChild<QLabel*>("label_welcome")->text().contains(QString::fromUtf8(c.user)));
         // The control-mode page offers its choice to a level only.
@@ -525,13 +518,8 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
         QApplication::setActiveWindow(p.w);
         SwitchViews::give(p.w->form(), &p.factory.ac, &p.factory.dc);
         EnergyViews::give(p.w->form(), &p.factory.ac);
-        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
+        interface_login* login = p.login();
         ASSERT_NE(login, nullptr);
-        auto keys = [login](const std::string& code) {
-            for (char k : code)
-                login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
-            login->findChild<QPushButton*>("pushButton_login")->click();
-        };
         const QList<MyToolBtn*> toolButtons = p.w->findChild<MyToolBar*>()->findChildren<MyToolBtn*>();
         QTabWidget* tabs = p.w->form()->findChild<QTabWidget*>("tabWidget");
         QListWidget* list = p.w->form()->findChild<QListWidget*>("listWidget");
@@ -541,7 +529,7 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
         ASSERT_TRUE(tabs && list && stop && antiBackflow && logs);
         auto writes = [&p]() { return p.factory.ac.writes.size() + p.factory.dc.writes.size(); };
 
-        keys("73905162");
+        p.logIn("73905162");
         ASSERT_EQ(keyword_right, 4);
         emit toolButtons[startPage[c.start] - 1]->pressed();
         ASSERT_EQ(tabs->currentIndex(), startPage[c.start] - 1);
@@ -572,7 +560,7 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
             p.ticks(1);
             break;
         case LogoutKey: login->findChild<QPushButton*>("pushButton_logout")->click(); break;
-        case CustomerCode: keys("842067"); break;
+        case CustomerCode: p.logIn("842067"); break;
         case ScreenSaver: p.ticks(61); break;
         }
         EXPECT_EQ(keyword_right, 0);
@@ -608,10 +596,7 @@ TEST(MyMainWindow, ALevelDropLeavesNoPageWorking)
 TEST(MyMainWindow, ALevelDropClosesTheKeyPadOpenedAboveIt)
 {
     Panel p({ { 1, 0 } });
-    interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
-    for (char k : std::string("73905162"))
-        login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
-    login->findChild<QPushButton*>("pushButton_login")->click();
+    p.logIn("73905162");
     ASSERT_EQ(keyword_right, 4);
     p.w->form()->slot_toolbar(7);
     p.w->form()->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
@@ -645,10 +630,7 @@ TEST(MyMainWindow, UnlockShowsWhatALoginShows)
     for (int code : { 4, 4000 }) {
         SCOPED_TRACE(code);
         Panel p({ { 1, 2 } });
-        interface_login* login = p.w->form()->findChild<interface_login*>("interface_loginin");
-        for (char k : std::string("73905162"))
-            login->findChild<QPushButton*>(QString("pushButton_") + k)->click();
-        login->findChild<QPushButton*>("pushButton_login")->click();
+        p.logIn("73905162");
         ASSERT_EQ(keyword_right, 4);
         ASSERT_EQ(shownToolButtons(p.w), remote);
         p.w->tip_show(code);
