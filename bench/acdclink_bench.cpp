@@ -194,7 +194,7 @@ void failingModule(int count, int rounds, const RtuLine::Faults& faults, const c
     h.process();   // three attempts, then the module is counted lost
     const double first = (TimeSeam::monotonicUs() - t0) / 1000.0;
     const double lost = median(rounds);
-    fprintf(g_report, "%2d modules + U2, module 1 %s: first pass %.1f ms, then %.1f ms a pass (%.1f ms over "
+    fprintf(g_report, "%2d modules + U2, module 1 %s: first pass %.1f ms, then %.1f ms a pass (%+.1f ms against "
            "%.1f ms with every module answering)\n",
         count, how, first, lost, lost - answering, answering);
 }

@@ -698,6 +698,71 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
     EXPECT_EQ(bus.conn.control(81, 1.0f, nullptr, 0, false), 0);
 }
 
+// An exception reply is the module's whole answer. The transaction still fails on it as on any
+// answer that is no reply (three attempts, each closing the port), but leaves no late-reply wait
+// behind: with a time-out of 10 s, a wait would cost the transaction two windows and the next
+// request a third, where without it the whole costs some hundred milliseconds. Only an exception
+// from the node and function asked, with a good CRC, is taken so; any other answer that is no
+// reply still has its late reply waited for.
+TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<Bytes(const Bytes&)> answer;
+        bool waits;   // whether the next request waits for a late reply first
+    } cases[] = {
+        { "exception to the request", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 }); },
+            false },
+        { "exception with a bad CRC",
+            [](const Bytes& q) {
+                Bytes r = withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 });
+                r.back() ^= 1;
+                return r;
+            },
+            true },
+        { "exception to another function", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)((q[1] ^ 7) | 0x80), 2 }); },
+            true },
+        { "exception from another node",
+            [](const Bytes& q) { return withCrc({ (unsigned char)(q[0] + 1), (unsigned char)(q[1] | 0x80), 2 }); }, true },
+        { "no answer", [](const Bytes&) { return Bytes(); }, true },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int timeoutMs = k.waits ? 300 : 10000;
+        Bus bus(1, timeoutMs);
+        std::atomic<bool> refuse{ false };
+        ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
+            s.send(refuse ? k.answer(q) : readReply(q));
+        });
+        // An answered cycle first: the node is reachable whatever loss mark an earlier case left
+        // it, so a refused answer leads to the next attempt.
+        ASSERT_EQ(bus.conn.process(false), 1);
+        ASSERT_TRUE(bus.conn.getLastResult());
+        const int before = slave.requests();
+        refuse = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(bus.conn.process(false), 1);
+        const auto t1 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(bus.conn.getLastResult());
+        EXPECT_TRUE(waitUntil([&] { return slave.requests() - before == 3; })) << slave.requests() - before << " requests";
+        EXPECT_EQ(bus.serial.awaitingLateReply(), k.waits);
+        // The next request is answered and read as its own.
+        refuse = false;
+        const auto t2 = std::chrono::steady_clock::now();
+        EXPECT_EQ(bus.conn.process(false), 1);
+        const auto t3 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(bus.conn.getLastResult());
+        EXPECT_EQ(bus.values()[42], 200.0f);
+        if (!k.waits) {
+            auto ms = [](std::chrono::steady_clock::duration d) {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+            };
+            EXPECT_LT(ms(t1 - t0), timeoutMs) << "ms: the refused transaction waited for a late reply";
+            EXPECT_LT(ms(t3 - t2), timeoutMs) << "ms: the next request waited for a late reply";
+        }
+    }
+}
+
 TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 {
     // Every request is answered, so no wait runs out however late the slave's thread is woken:
