@@ -955,6 +955,80 @@ INSTANTIATE_TEST_SUITE_P(Delays, ModbusConnectionLateReply,
         return "late_" + std::to_string(i.param.delayMs) + "_ms_pause_" + std::to_string(i.param.pauseMs) + "_ms";
     });
 
+namespace {
+// The module of the two equal blocks that answers one request late, as the line's faults say,
+// and every later one 100 ms after it came: its own fault is lifted once the line has taken that
+// request (the line read its faults for it before asking the module).
+class LateOnce : public RegisterSlave {
+public:
+    explicit LateOnce(RtuLine& line) : line_(line)
+    {
+        for (int r = 0; r < 4; ++r) {
+            setHolding(r, 1111);
+            setHolding(100 + r, 2222);
+        }
+    }
+    void arm(const RtuLine::Faults& late)
+    {
+        armed_ = true;
+        line_.setFaults(1, late);
+    }
+    int handle(const std::vector<uint8_t>& request, std::vector<uint8_t>* reply) override
+    {
+        if (armed_.exchange(false)) {
+            RtuLine::Faults after;
+            after.delayMs = 100;
+            line_.setFaults(1, after);
+        }
+        return RegisterSlave::handle(request, reply);
+    }
+
+private:
+    RtuLine& line_;
+    std::atomic<bool> armed_{ false };
+};
+}
+
+// The late-reply wait ends only once the line has been quiet for a whole window: every byte that
+// comes during it starts the window again. On the free-running simulated line and the real clock,
+// with a time-out (and window) of 1 s, block 0's first request is answered 1.5 s late in two
+// halves 750 ms apart: the first half comes half a window into the wait, the second a quarter of a
+// window after the wait would have closed had the first not started it again. Both halves are
+// dropped, and the next request, block 0's second attempt, reads its own reply: the module answers
+// it 100 ms after it came, so a request sent before the second half would take that half alone
+// for its reply, be refused, and be asked again.
+TEST(ModbusConnectionBus, EachByteOfALateReplyStartsTheWaitAgain)
+{
+    RuntimeTree tree;
+    tree.writeFile("conf/acconfig.pdu", kTwoEqualBlocks);
+    RtuLine line;
+    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    line.setPacing(19200);
+    LateOnce module(line);
+    line.attach(1, &module);
+    line.start();
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 1000, 10);
+    ModbusConnection conn(kPath, &serial, 1, false);
+    ASSERT_EQ(conn.open(), 1);
+    ASSERT_EQ(conn.process(false), 1);
+    ASSERT_TRUE(conn.getLastResult());
+
+    RtuLine::Faults late;
+    late.delayMs = 1500;
+    late.splitMs = 750;
+    module.arm(late);
+    const long before = line.requests();
+    EXPECT_EQ(conn.process(false), 1);
+    EXPECT_TRUE(conn.getLastResult());
+    EXPECT_EQ(line.requests() - before, 2 + 1) << "block 0 twice, block 1 once";
+    std::map<int, float> v;
+    conn.getData(v);
+    EXPECT_EQ(v[10], 1111.0f);
+    EXPECT_EQ(v[20], 2222.0f);
+    EXPECT_EQ(v[0], 0.0f);
+    line.stop();
+}
+
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
 {
     TimeSeam::useFakeClock(true);
