@@ -235,12 +235,16 @@ TEST(BmsHandler, Type7AsksEveryHalfSecondAndTakesTheAnswersAsOnlineFlags)
             EXPECT_EQ(h.getStatus(0, 100), 1);
         }
         if (i == 5) {
-            // The sixth request turns the answers into online flags.
-            ASSERT_TRUE(waitUntil([&] { return h.getStatus(0, 100) == 0; }));
+            // The sixth request turns the answers into online flags. The receive thread sets them
+            // rack by rack after the request has gone out, so each is waited for: every rack that
+            // did not answer goes offline; rack 2, which did, stays online, its answer used up.
+            for (int r = 0; r < 8; ++r) {
+                if (r != 2) {
+                    EXPECT_TRUE(waitUntil([&] { return h.getStatus(r, 100) == 0; })) << "rack " << r;
+                }
+            }
+            EXPECT_TRUE(waitUntil([&] { return h.decoder().rack(2).requested == 0; }));
             EXPECT_EQ(h.getStatus(2, 100), 1);
-            EXPECT_EQ(h.getStatus(7, 100), 0);
-            EXPECT_EQ(h.getStatus(1, 100), 0);
-            EXPECT_EQ(h.decoder().rack(2).requested, 0);
         }
     }
     // Six requests without an answer.
