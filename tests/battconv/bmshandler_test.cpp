@@ -224,12 +224,13 @@ TEST(BmsHandler, Type7AsksEveryHalfSecondAndTakesTheAnswersAsOnlineFlags)
         const uint8_t expected[8] = { uint8_t(i % 2 ? 2 : 0), 0, 0, 0, 0, 0, 0, 0 };
         EXPECT_EQ(memcmp(f.data, expected, 8), 0) << f.text();
         if (i == 1) {
-            // Rack 2 answers once.
+            // Rack 2 answers once. The receive thread takes the answer in the pass that sends
+            // the next request or before it, so it is looked for then: stepping the clock while
+            // waiting for it here would move that request's due time.
             ASSERT_TRUE(peer.send(SimFrame::j1939(6, 0x01, 0x42, 0x13)));
-            ASSERT_TRUE(waitUntil([&] {
-                TimeSeam::advanceMs(1);
-                return h.decoder().rack(2).requested == 1;
-            }));
+        }
+        if (i == 2) {
+            ASSERT_TRUE(waitUntil([&] { return h.decoder().rack(2).requested == 1; }));
         }
         if (i < 5) {
             EXPECT_EQ(h.getStatus(0, 100), 1);
