@@ -915,23 +915,26 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
     ASSERT_EQ(v[20], 2222.0f);
     ASSERT_EQ(v[0], 0.0f);
 
-    // The loss takes 5 s of the link's clock: stepped, not waited for.
-    struct FakeClock {
-        FakeClock() { TimeSeam::useFakeClock(true); }
-        ~FakeClock() { TimeSeam::useFakeClock(false); }
-    } clock;
     const long before = line.requests();
     RtuLine::Faults late;
     late.delayMs = c.delayMs;
     line.setFaults(1, late);
+    // The first failure on the real clock: its three attempts close the port in between, and a
+    // fake clock would skip the pause of each close, leaving the wait for a late reply 50 ms
+    // shorter than the line's.
     v = cycle();
     EXPECT_FALSE(conn.getLastResult());
     EXPECT_EQ(v[0], 0.0f) << "offline only 5 s after the first failure";
     EXPECT_EQ(v[10], 1111.0f);
     EXPECT_EQ(v[20], 2222.0f) << "block 1 took block 0's reply";
 
-    // The step lands once the last late reply is in: the link's wait for it runs on the same
-    // clock.
+    // The loss takes 5 s of the link's clock: stepped, not waited for, on a fake clock that
+    // starts at the real one's time. The step lands once the last late reply is in: the link's
+    // wait for it runs on the same clock.
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
     TimeSeam::advanceMs(5000);
     const int lostCycles = 3;
