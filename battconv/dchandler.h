@@ -60,8 +60,8 @@ public:
         FAULT_FRAMES = 21,
         FAULT_MASK_FULL = 0x1FFFFF,
         // A pause between two fault frames of a module this long ends the upload being collected:
-        // a module leaves some milliseconds between the frames of one upload, the slowest some
-        // hundred, however long the whole upload takes.
+        // a module leaves some milliseconds between the frames of one upload, a slow one up to
+        // about a second and a half, however long the whole upload takes.
         FAULT_PAUSE_MS = 2000,
         HISTORY = 60,
         UPGRADE_ADDRESS = 0x12,

@@ -5,7 +5,7 @@
 // reply), and the time from setting() to a final getSettingResult() through the device object
 // with its polling thread running. Also the CPU of a pass, and of the copy of a module's value
 // map that each module's poll hands over (its whole map, every time), against it. And what one
-// module that no longer answers costs a pass, once the link counts it lost.
+// module that no longer answers, or refuses every request with an exception, costs a pass.
 // Usage: acdclink_bench [passes per module count, default 5]
 #include "achandler.h"
 #include "acmodulesim.h"
@@ -164,15 +164,16 @@ void passes(int count, int rounds, const std::vector<Block>& blocks)
             count, cpuMedian, polled * g_copyUs, polled, g_copyUs, 100.0 * polled * g_copyUs / cpuMedian);
 }
 
-// Module 1 of four silent: the pass once it is counted lost (one attempt a block), against the
-// pass with every module answering.
-void silentModule(int count, int rounds)
+// Module 1 of four failing every request: silent, or refusing each with an exception. The first
+// pass (three attempts a block, then the module counted lost) and the passes after it (one attempt
+// a block), against the pass with every module answering.
+void failingModule(int count, int rounds, const RtuLine::Faults& faults, const char* how)
 {
     rack(count);
     Cabinet cabinet(count);
     AcHandler h(13, "../conf/acconfig.pdu", false);
     if (h.SerialOpen("/dev/ttySAC1", "19200,n,8,1", 300, 0) != 0 || h.open() != 0) {
-        fprintf(g_report, "silent module: the link did not open\n");
+        fprintf(g_report, "module 1 %s: the link did not open\n", how);
         return;
     }
     h.setPolling(true);
@@ -188,16 +189,14 @@ void silentModule(int count, int rounds)
     };
     h.process();
     const double answering = median(rounds);
-    RtuLine::Faults silent;
-    silent.silent = true;
-    cabinet.line.setFaults(1, silent);
+    cabinet.line.setFaults(1, faults);
     const int64_t t0 = TimeSeam::monotonicUs();
     h.process();   // three attempts, then the module is counted lost
     const double first = (TimeSeam::monotonicUs() - t0) / 1000.0;
     const double lost = median(rounds);
-    fprintf(g_report, "%2d modules + U2, module 1 silent: first pass %.1f ms, then %.1f ms a pass (%.1f ms over "
+    fprintf(g_report, "%2d modules + U2, module 1 %s: first pass %.1f ms, then %.1f ms a pass (%+.1f ms against "
            "%.1f ms with every module answering)\n",
-        count, first, lost, lost - answering, answering);
+        count, how, first, lost, lost - answering, answering);
 }
 
 void settingLatency(int count, int rounds)
@@ -270,7 +269,13 @@ int main(int argc, char* argv[])
     fprintf(g_report, "value map of a module: %zu entries, copied in %.2f us CPU\n", entries, g_copyUs);
     for (int count : { 1, 4, 10 })
         passes(count, rounds, blocks);
-    silentModule(4, rounds);
+    RtuLine::Faults silent;
+    silent.silent = true;
+    failingModule(4, rounds, silent, "silent");
+    // A module whose firmware refuses the blocks asked for (exception 2, illegal data address).
+    RtuLine::Faults refusing;
+    refusing.exception = 2;
+    failingModule(4, rounds, refusing, "answering with exceptions");
     settingLatency(4, 4 * rounds);
     cmd = std::string("rm -rf '") + dir + "'";
     if (system(cmd.c_str()) != 0)

@@ -921,7 +921,10 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
             result = true;
             break;
         }
-        m_serial->markUnanswered();
+        // An exception is the module's whole answer: no late reply can follow it, so the next
+        // request need not wait for the line to fall quiet.
+        if (frame->getError() == 0)
+            m_serial->markUnanswered();
         if (m_trace) {
             printf("Error----Tx len=%d: ", txLen);
             trace("", tx, txLen);

@@ -142,6 +142,9 @@ unsigned char* ModbusFrame::buildResponse()
 
 int ModbusFrame::parse(const unsigned char* data, int len)
 {
+    // No earlier answer's exception may outlive a parse that finds none.
+    if (m_request)
+        m_error = 0;
     if (!data || len < 4 || len > kBufferSize)
         return -1;
     return m_request ? parseReply(data, len) : parseRequest(data, len);
@@ -150,8 +153,8 @@ int ModbusFrame::parse(const unsigned char* data, int len)
 int ModbusFrame::parseReply(const unsigned char* data, int len)
 {
     clearBuffer();
-    m_error = 0;
     const unsigned char node = (unsigned char)m_node;
+    int exception = 0;
     int i = 0;
     while (i + 1 < len) {
         if (data[i] != node) {
@@ -159,6 +162,13 @@ int ModbusFrame::parseReply(const unsigned char* data, int len)
             continue;
         }
         int fc = data[i + 1];
+        // An exception to this request is refused like any other answer that is no reply, but
+        // its code is kept: it is a whole answer, after which nothing more comes.
+        if (fc == (m_fun | 0x80) && isReplyCode(m_fun) && i + 5 <= len) {
+            const int order = m_fun == 16 ? 1 : m_crcOrder;
+            if (ModbusConstants::getCheckSum(data + i, 3, order) == (int)get16(data + i + 3))
+                exception = data[i + 2];
+        }
         // Only a reply to this request counts: a late echo of an earlier write must not be
         // taken as the answer to a read.
         if (!isReplyCode(fc) || fc != m_fun) {
@@ -206,6 +216,7 @@ int ModbusFrame::parseReply(const unsigned char* data, int len)
             m_value = (int)get16(data + i + 4);
         return 0;
     }
+    m_error = exception;
     return -3;
 }
 

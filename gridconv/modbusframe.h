@@ -42,7 +42,9 @@ public:
     // Builds the frame; null when the data area overflowed or the code has no defined body.
     virtual unsigned char* getBuffer();
     virtual int getLength() { return m_length; }
-    // 0 accepted; -1 bad arguments; -3 no valid reply to this request in the bytes.
+    // 0 accepted; -1 bad arguments; -3 no valid reply to this request in the bytes. When the
+    // bytes refused hold an exception reply to this request (its node, its code | 0x80, a good
+    // CRC), getError() then gives its exception code; otherwise it gives 0.
     virtual int parse(const unsigned char* data, int len);
     virtual float getInfoData(int offset, int type, int bit);
     virtual int getInfoData(int offset, char* out, int n);

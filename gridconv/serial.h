@@ -43,6 +43,8 @@ public:
     // late-reply window, dropping what comes meanwhile; then drops what the line holds. A reply
     // later than its time-out plus the window can still meet a later request.
     void settle();
+    // Whether the next settle() waits for a late reply first.
+    bool awaitingLateReply() const { return m_unanswered; }
     // The late-reply window: the response time-out (none without one).
     int lateReplyWindow() const { return m_timeout > 0 ? m_timeout : 0; }
     int recv(char* buf, int len);

@@ -53,6 +53,18 @@ port_listening() {
     return 1
 }
 
+# A port above $1 that nothing listens on, to name in a refusal.
+free_port_after() {
+    local free=$(($1 + 1))
+    while port_listening "$free"; do free=$((free + 1)); done
+    echo "$free"
+}
+
+# Refuses a VNC port that something listens on; $1, when given, says more of when it was taken.
+refuse_taken_port() {
+    echo "run-sim.sh: port $PORT is already in use${1:+ ($1)}, so the panel's screen could not be reached there; run again with a free port, for example VNC_PORT=$(free_port_after "$PORT")." >&2
+}
+
 # Without a display the panel gets one of its own, an X server whose screen is served over VNC
 # on the loopback only (TigerVNC's Xtigervnc): with no password, the screen must not be open to
 # the network. On a port that is already taken nobody could reach it.
@@ -68,9 +80,7 @@ if [ -z "$QT_QPA_PLATFORM" ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; 
         exit 2
     fi
     if port_listening "$PORT"; then
-        free=$((PORT + 1))
-        while port_listening "$free"; do free=$((free + 1)); done
-        echo "run-sim.sh: port $PORT is already in use, so the panel's screen could not be reached there; run again with a free port, for example VNC_PORT=$free." >&2
+        refuse_taken_port
         exit 1
     fi
 fi
@@ -163,11 +173,13 @@ trap 'stop_all "Stopping the panel and the simulated cabinet." 130' INT
 trap 'stop_all "Stopping the panel and the simulated cabinet." 143' TERM
 trap 'stop_all "Stopping the panel and the simulated cabinet." 129' HUP
 
-die_with_me "$BIN/cabinetsim" --root "$RUN" > "$RUN/sim.log" 2>&1 &
-SIM_PID=$!
-echo "Simulated cabinet started (pid $SIM_PID); its messages go to $RUN/sim.log."
-
 if [ -n "$PORT" ]; then
+    # The port was free before the build, which may have taken minutes: look again, so that a
+    # port taken meanwhile stops the command before it starts anything.
+    if port_listening "$PORT"; then
+        refuse_taken_port "it was free when the command started"
+        exit 1
+    fi
     # The X server picks a free display and writes its number when it takes clients; the FIFO
     # is held open here for reading, so that neither side waits on the other's open.
     fifo=$RUN/run/displayfd
@@ -187,9 +199,22 @@ if [ -n "$PORT" ]; then
     exec 4<&-
     rm -f "$fifo"
     case $SCREEN in
-    '' | *[!0-9]*) stop_all "run-sim.sh: the panel's X server did not start (see $RUN/xvnc.log)." 1 ;;
+    '' | *[!0-9]*)
+        # A port can still be taken between the look and the bind, or held by a program that
+        # does not listen on it: the X server then says why it could not bind.
+        why=$(sed -n 's/.*failed to bind socket: *//p' "$RUN/xvnc.log" 2>/dev/null | head -n 1)
+        case $why in
+        *"in use"*) stop_all "run-sim.sh: port $PORT is busy: the panel's X server could not listen on it ($why); run again with a free port, for example VNC_PORT=$(free_port_after "$PORT")." 1 ;;
+        ?*) stop_all "run-sim.sh: the panel's X server could not listen on port $PORT ($why; see $RUN/xvnc.log)." 1 ;;
+        esac
+        stop_all "run-sim.sh: the panel's X server did not start (see $RUN/xvnc.log)." 1
+        ;;
     esac
 fi
+
+die_with_me "$BIN/cabinetsim" --root "$RUN" > "$RUN/sim.log" 2>&1 &
+SIM_PID=$!
+echo "Simulated cabinet started (pid $SIM_PID); its messages go to $RUN/sim.log."
 
 cd "$RUN/bin"
 if [ -z "$PORT" ]; then
@@ -197,8 +222,9 @@ if [ -z "$PORT" ]; then
     die_with_me "$BIN/stationpanel" "$@" &
 else
     echo "No display: the panel's screen is served over VNC on this machine's loopback only, port $PORT"
-    echo "(no password). Here: vncviewer localhost:$PORT (Debian package tigervnc-viewer). From your own"
-    echo "desktop: ssh -N -L $PORT:localhost:$PORT you@this-machine, then vncviewer localhost:$PORT there."
+    echo "(no password). Here: vncviewer 127.0.0.1:$PORT (Debian package tigervnc-viewer). From your own"
+    echo "desktop: ssh -N -L $PORT:127.0.0.1:$PORT you@this-machine, then vncviewer 127.0.0.1:$PORT there;"
+    echo "the first port of -L is the desktop's end and may be any free port there (vncviewer then names it)."
     echo "Ctrl-C stops it."
     die_with_me env QT_QPA_PLATFORM=xcb DISPLAY=":$SCREEN" "$BIN/stationpanel" "$@" &
 fi

@@ -5,7 +5,9 @@
 # command FIFO, no link to a pty. Also started through a link, with its restart marker already
 # in the environment, a second time on a tree in use (refused; the first run goes on), again at
 # once on a tree whose run was killed outright, without a display (the screen served on the
-# loopback alone) and with the VNC port taken (refused).
+# loopback alone), with the VNC port taken (refused), with the port taken during the build
+# (refused before anything starts) and with the port bound where the X server cannot take it (the
+# busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
 # About two minutes once built.
@@ -322,6 +324,98 @@ busy_port() {
     report $r "a VNC port in use stops the command before it starts anything"
 }
 
+# Without a display, a VNC port taken while the command builds stops it before it starts anything,
+# saying the port is taken. The port is taken by the build itself: a cmake found first on the PATH
+# starts a listener on it before it builds (its process id in $WORK/taker once it listens).
+port_taken_during_build() {
+    tree="$WORK/vnc-build"
+    mkdir -p "$tree" "$WORK/wrap"
+    cat > "$WORK/wrap/cmake" <<'EOF'
+#!/bin/sh
+case " $* " in
+*" --build "*)
+    if ! [ -e "$TAKE_FILE" ]; then
+        perl -MIO::Socket::INET -e '$s = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1",
+            LocalPort => $ARGV[0]) or die "listen: $!"; open(F, ">", "$ARGV[1].part") or die; print F $$;
+            close F; rename("$ARGV[1].part", $ARGV[1]); sleep 300' "$TAKE_PORT" "$TAKE_FILE" \
+            9>&- < /dev/null > /dev/null 2>&1 &
+        n=0
+        while ! [ -s "$TAKE_FILE" ] && [ $n -lt 100 ]; do
+            sleep 0.1
+            n=$((n + 1))
+        done
+    fi
+    ;;
+esac
+exec "$REAL_CMAKE" "$@"
+EOF
+    chmod +x "$WORK/wrap/cmake"
+    port=$(free_port)
+    r=1
+    REASON="no free port"
+    if [ -n "$port" ]; then
+        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+            REAL_CMAKE=$(command -v cmake) TAKE_PORT=$port TAKE_FILE="$WORK/taker" PATH="$WORK/wrap:$PATH" \
+            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc-build" 2>&1) &
+        run=$!
+        if ! ends_within "$run" 3000; then
+            REASON="it went on with the port taken"
+            kill -TERM "$run"
+        elif ! [ -s "$WORK/taker" ]; then
+            REASON="the port was not taken during the build (see $WORK/out-vnc-build)"
+        elif ! grep -q "port $port is already in use (it was free when the command started)" "$WORK/out-vnc-build"; then
+            REASON="it did not say the port was taken (see $WORK/out-vnc-build)"
+        elif grep -q "Simulated cabinet started" "$WORK/out-vnc-build"; then
+            REASON="it started the simulator (see $WORK/out-vnc-build)"
+        else
+            check_clean "$tree" "$run"
+            r=$?
+        fi
+        wait "$run" 2>/dev/null
+    fi
+    [ -s "$WORK/taker" ] && kill -TERM "$(cat "$WORK/taker")"
+    report $r "a VNC port taken during the build stops the command before it starts anything"
+}
+
+# Without a display, a VNC port that a program has bound without listening on it passes the
+# command's looks for listeners, as one taken just after the last look would: the X server
+# cannot bind it, and the command says which port is busy and stops.
+port_bound_not_listening() {
+    tree="$WORK/vnc-bound"
+    mkdir -p "$tree"
+    perl -MSocket -e 'socket(S, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
+        bind(S, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!";
+        my ($p) = sockaddr_in(getsockname(S)); open(F, ">", "$ARGV[0].part") or die; print F $p; close F;
+        rename("$ARGV[0].part", $ARGV[0]); sleep 300' "$WORK/bound" &
+    holder=$!
+    n=0
+    while ! [ -s "$WORK/bound" ] && [ $n -lt 100 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    port=$(cat "$WORK/bound" 2>/dev/null)
+    r=1
+    REASON="no port to hold"
+    if [ -n "$port" ]; then
+        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc-bound" 2>&1) &
+        run=$!
+        if ! ends_within "$run" 3000; then
+            REASON="it went on without its X server"
+            kill -TERM "$run"
+        elif ! grep -q "port $port is busy" "$WORK/out-vnc-bound"; then
+            REASON="it did not say which port is busy (see $WORK/out-vnc-bound)"
+        else
+            check_clean "$tree" "$run"
+            r=$?
+        fi
+        wait "$run" 2>/dev/null
+    fi
+    kill -TERM "$holder"
+    wait "$holder" 2>/dev/null
+    report $r "a VNC port the X server cannot bind is named on the console"
+}
+
 in_terminal "Ctrl-C in a terminal" ctrl-c
 in_terminal "terminal closed (hang-up)" hangup
 from_script "SIGTERM to the run command" sigterm
@@ -334,5 +428,7 @@ second_start
 killed_run
 vnc_loopback
 busy_port
+port_taken_during_build
+port_bound_not_listening
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

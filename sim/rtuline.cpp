@@ -126,10 +126,20 @@ void RtuLine::reply(int node, const std::vector<uint8_t>& body, const Faults& f)
     if (f.delayMs > 0)
         usleep(useconds_t(f.delayMs) * 1000);
     const int baud = baud_;
-    if (baud > 0)
-        usleep(useconds_t(out.size() * charBits_ * 1000000LL / baud));
-    if (::write(master_, out.data(), out.size()) != ssize_t(out.size()))
-        perror("RtuLine::reply write");
+    // Each part is paced as the wire carries it, the second split off from the first.
+    size_t from = 0;
+    const size_t parts[2] = { f.splitMs > 0 ? out.size() / 2 : out.size(), out.size() };
+    for (size_t to : parts) {
+        if (to <= from)
+            continue;
+        if (from > 0)
+            usleep(useconds_t(f.splitMs) * 1000);
+        if (baud > 0)
+            usleep(useconds_t((to - from) * charBits_ * 1000000LL / baud));
+        if (::write(master_, out.data() + from, to - from) != ssize_t(to - from))
+            perror("RtuLine::reply write");
+        from = to;
+    }
 }
 
 bool RtuLine::serveOne(int timeoutMs)

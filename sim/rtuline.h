@@ -28,6 +28,7 @@ public:
         bool badCrc = false;
         int exception = 0;    // exception code sent instead of the reply
         int delayMs = 0;      // extra delay before the reply
+        int splitMs = 0;      // the reply sent in two halves this far apart
         bool hangUp = false;  // a request closes the line instead, as a cable pulled mid-poll
     };
     void setFaults(int node, const Faults& f);

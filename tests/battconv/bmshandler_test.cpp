@@ -224,23 +224,28 @@ TEST(BmsHandler, Type7AsksEveryHalfSecondAndTakesTheAnswersAsOnlineFlags)
         const uint8_t expected[8] = { uint8_t(i % 2 ? 2 : 0), 0, 0, 0, 0, 0, 0, 0 };
         EXPECT_EQ(memcmp(f.data, expected, 8), 0) << f.text();
         if (i == 1) {
-            // Rack 2 answers once.
+            // Rack 2 answers once. The receive thread takes the answer in the pass that sends
+            // the next request or before it, so it is looked for then: stepping the clock while
+            // waiting for it here would move that request's due time.
             ASSERT_TRUE(peer.send(SimFrame::j1939(6, 0x01, 0x42, 0x13)));
-            ASSERT_TRUE(waitUntil([&] {
-                TimeSeam::advanceMs(1);
-                return h.decoder().rack(2).requested == 1;
-            }));
+        }
+        if (i == 2) {
+            ASSERT_TRUE(waitUntil([&] { return h.decoder().rack(2).requested == 1; }));
         }
         if (i < 5) {
             EXPECT_EQ(h.getStatus(0, 100), 1);
         }
         if (i == 5) {
-            // The sixth request turns the answers into online flags.
-            ASSERT_TRUE(waitUntil([&] { return h.getStatus(0, 100) == 0; }));
+            // The sixth request turns the answers into online flags. The receive thread sets them
+            // rack by rack after the request has gone out, so each is waited for: every rack that
+            // did not answer goes offline; rack 2, which did, stays online, its answer used up.
+            for (int r = 0; r < 8; ++r) {
+                if (r != 2) {
+                    EXPECT_TRUE(waitUntil([&] { return h.getStatus(r, 100) == 0; })) << "rack " << r;
+                }
+            }
+            EXPECT_TRUE(waitUntil([&] { return h.decoder().rack(2).requested == 0; }));
             EXPECT_EQ(h.getStatus(2, 100), 1);
-            EXPECT_EQ(h.getStatus(7, 100), 0);
-            EXPECT_EQ(h.getStatus(1, 100), 0);
-            EXPECT_EQ(h.decoder().rack(2).requested, 0);
         }
     }
     // Six requests without an answer.

@@ -1,3 +1,4 @@
+#include "canhandler.h"
 #include "dcbussim.h"
 #include "dchandler.h"
 #include "dcfixture.h"
@@ -27,6 +28,12 @@ struct DcHandlerProbe {
     static int faultSeen(DcHandler& h, int m) { return h.m_faultSeen[m]; }
     static uint32_t faultMask(DcHandler& h, int m) { return h.m_faultMask[m]; }
     static void settleFaultUploads(DcHandler& h) { h.settleFaultUploads(); }
+    // The link alone, without the threads, so that a test driving the decoding sees what it sends.
+    static int openLink(DcHandler& h)
+    {
+        std::lock_guard<std::mutex> g(h.m_sendLock);
+        return h.m_can->open("can0", 1000000, 1, 1);
+    }
     static bool addParam(DcHandler& h, int id, ParamRecord* r)
     {
         std::lock_guard<std::mutex> g(h.m_paramLock);
@@ -1172,10 +1179,12 @@ TEST_F(DcHandlerDecode, TwentyFaultFramesSaveNothingTheTwentyFirstSavesOneRecord
 }
 
 // Fault uploads that lose frames, as under a flood of frames, or get one twice or out of order:
-// upload u delivers the frames listed, in that order (k: PF 48 + k), word w of frame k being
-// 0x1000 * (u + 1) + 0x10 * k + w. Each case ends with nothing held, so it can run on a module
-// that an earlier case used. Whatever was lost, a stored record is one upload's frames, all of
-// them; a frame that came twice or early loses nothing.
+// upload u delivers the frames listed, in that order (k: PF 48 + k), word w < 3 of frame k being
+// 0x1000 * (u + 1) + 0x10 * k + w, and word 3 the case's number, u and k, so that no frame of a
+// case repeats one an earlier case sent. Each case ends with nothing held, so it can run on a
+// module that an earlier case used. Whatever was lost, a stored record is one upload's frames, all of
+// them; a frame that came twice or early loses nothing. Where a case counts them, each whole
+// upload is stopped once, however slowly its frames came.
 TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
 {
     auto span = [](int first, int last) {
@@ -1200,16 +1209,17 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         int dropped;
         int gapMs = 0;   // the clock stepped before each upload after the first
         int frameGapMs = 0;   // and before each frame
+        int stops = -1;   // stop requests sent to the module, where counted
     };
     const Case cases[] = {
-        { "whole", { whole }, { 0 }, 0 },
-        { "two whole", { whole, whole }, { 0, 1 }, 0 },
+        { "whole", { whole }, { 0 }, 0, 0, 0, 1 },
+        { "two whole", { whole, whole }, { 0, 1 }, 0, 0, 0, 2 },
         { "last frames lost, then a whole one", { span(0, 12), whole }, { 1 }, 1 },
         { "first frames lost, then a whole one", { span(3, 20), whole }, { 1 }, 1 },
         { "two in the middle lost, then a whole one", { join(span(0, 5), span(8, 20)), whole }, { 1 }, 1 },
         { "the tail of one and the head of the next lost", { span(0, 12), span(8, 20), whole }, { 2 }, 2 },
         { "frames beyond the upload in between", { join(join(span(0, 10), { 22, 40 }), span(11, 20)) }, { 0 }, 0 },
-        { "reversed", { span(20, 0) }, { 0 }, 0 },
+        { "reversed", { span(20, 0) }, { 0 }, 0, 0, 0, 1 },
         { "PF 55 twice", { join(span(0, 7), span(7, 20)) }, { 0 }, 0 },
         { "PF 50 and 51 swapped", { join({ 0, 1, 3, 2 }, span(4, 20)) }, { 0 }, 0 },
         { "PF 48 twice at the start", { join({ 0 }, whole) }, { 0 }, 0 },
@@ -1220,8 +1230,11 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         { "one that lost a frame, the next its first", { join(span(0, 11), span(13, 20)), span(1, 20), whole }, { 2 },
             2 },
         { "the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2, 2500 },
-        { "frames 150 ms apart", { whole, whole }, { 0, 1 }, 0, 0, 150 },
-        { "frames 150 ms apart, reversed", { span(20, 0) }, { 0 }, 0, 0, 150 },
+        { "frames 150 ms apart", { whole, whole }, { 0, 1 }, 0, 0, 150, 2 },
+        { "frames 150 ms apart, reversed", { span(20, 0) }, { 0 }, 0, 0, 150, 1 },
+        // A slow module: the whole upload takes half a minute.
+        { "frames 1.5 s apart", { whole }, { 0 }, 0, 0, 1500, 1 },
+        { "frames 1.5 s apart, reversed", { span(20, 0) }, { 0 }, 0, 0, 1500, 1 },
         { "frames 150 ms apart, the head of one, the tail of the next", { span(0, 12), span(13, 20), whole }, { 2 }, 2,
             2500, 150 },
         { "PF 49, 50, 48, then the rest", { join({ 1, 2, 0 }, span(3, 20)) }, { 0 }, 0 },
@@ -1233,10 +1246,24 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         FakeClock() { TimeSeam::useFakeClock(true); }
         ~FakeClock() { TimeSeam::useFakeClock(false); }
     } clock;
-    auto word = [](int u, int k, int w) { return 0x1000 * (u + 1) + 0x10 * k + w; };
+    // The stop requests, as the bus carries them: the handler's sends are in the queue of this
+    // endpoint by the time they return.
+    SimCanPort bus;
+    ASSERT_TRUE(bus.open(tree.root(), "can0"));
+    ASSERT_EQ(DcHandlerProbe::openLink(h), 0);
+    auto stopsSent = [&](int m) {
+        int stops = 0;
+        SimFrame f;
+        while (bus.receive(&f, 0))
+            stops += f.sa() == 0x11 && f.da() == 0x80 + m && f.pf() == 0x60 && f.data[0] == 6 && f.data[2] == 0;
+        return stops;
+    };
+    int n = 0;   // the case's number
+    auto word = [&n](int u, int k, int w) { return w < 3 ? 0x1000 * (u + 1) + 0x10 * k + w : n << 8 | u << 5 | k; };
     int m = 0;
     int records = 0;
     for (const Case& c : cases) {
+        ++n;
         m = m % DcHandler::MODULES + 1;
         const int droppedBefore = h.faultUploadsDropped();
         for (size_t u = 0; u < c.uploads.size(); ++u) {
@@ -1251,6 +1278,10 @@ TEST_F(DcHandlerDecode, AFaultUploadThatLostFramesIsDroppedNeverStoredMixed)
         TimeSeam::advanceMs(DcHandler::FAULT_PAUSE_MS + 1);
         DcHandlerProbe::settleFaultUploads(h);
         EXPECT_EQ(h.faultUploadsDropped() - droppedBefore, c.dropped) << c.name;
+        const int stops = stopsSent(m);
+        if (c.stops >= 0) {
+            EXPECT_EQ(stops, c.stops) << c.name;
+        }
         ASSERT_EQ(h.getFaultRecordSize(), records + int(c.stored.size())) << c.name;
         ASSERT_EQ(DcHandlerProbe::faultMask(h, m), 0u) << c.name;
         for (int u : c.stored) {

@@ -698,6 +698,71 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
     EXPECT_EQ(bus.conn.control(81, 1.0f, nullptr, 0, false), 0);
 }
 
+// An exception reply is the module's whole answer. The transaction still fails on it as on any
+// answer that is no reply (three attempts, each closing the port), but leaves no late-reply wait
+// behind: with a time-out of 10 s, a wait would cost the transaction two windows and the next
+// request a third, where without it the whole costs some hundred milliseconds. Only an exception
+// from the node and function asked, with a good CRC, is taken so; any other answer that is no
+// reply still has its late reply waited for.
+TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<Bytes(const Bytes&)> answer;
+        bool waits;   // whether the next request waits for a late reply first
+    } cases[] = {
+        { "exception to the request", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 }); },
+            false },
+        { "exception with a bad CRC",
+            [](const Bytes& q) {
+                Bytes r = withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 });
+                r.back() ^= 1;
+                return r;
+            },
+            true },
+        { "exception to another function", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)((q[1] ^ 7) | 0x80), 2 }); },
+            true },
+        { "exception from another node",
+            [](const Bytes& q) { return withCrc({ (unsigned char)(q[0] + 1), (unsigned char)(q[1] | 0x80), 2 }); }, true },
+        { "no answer", [](const Bytes&) { return Bytes(); }, true },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int timeoutMs = k.waits ? 300 : 10000;
+        Bus bus(1, timeoutMs);
+        std::atomic<bool> refuse{ false };
+        ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
+            s.send(refuse ? k.answer(q) : readReply(q));
+        });
+        // An answered cycle first: the node is reachable whatever loss mark an earlier case left
+        // it, so a refused answer leads to the next attempt.
+        ASSERT_EQ(bus.conn.process(false), 1);
+        ASSERT_TRUE(bus.conn.getLastResult());
+        const int before = slave.requests();
+        refuse = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(bus.conn.process(false), 1);
+        const auto t1 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(bus.conn.getLastResult());
+        EXPECT_TRUE(waitUntil([&] { return slave.requests() - before == 3; })) << slave.requests() - before << " requests";
+        EXPECT_EQ(bus.serial.awaitingLateReply(), k.waits);
+        // The next request is answered and read as its own.
+        refuse = false;
+        const auto t2 = std::chrono::steady_clock::now();
+        EXPECT_EQ(bus.conn.process(false), 1);
+        const auto t3 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(bus.conn.getLastResult());
+        EXPECT_EQ(bus.values()[42], 200.0f);
+        if (!k.waits) {
+            auto ms = [](std::chrono::steady_clock::duration d) {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+            };
+            EXPECT_LT(ms(t1 - t0), timeoutMs) << "ms: the refused transaction waited for a late reply";
+            EXPECT_LT(ms(t3 - t2), timeoutMs) << "ms: the next request waited for a late reply";
+        }
+    }
+}
+
 TEST(ModbusConnectionBus, InterruptEndsTheCycleWithoutCountingAFailure)
 {
     // Every request is answered, so no wait runs out however late the slave's thread is woken:
@@ -850,23 +915,26 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
     ASSERT_EQ(v[20], 2222.0f);
     ASSERT_EQ(v[0], 0.0f);
 
-    // The loss takes 5 s of the link's clock: stepped, not waited for.
-    struct FakeClock {
-        FakeClock() { TimeSeam::useFakeClock(true); }
-        ~FakeClock() { TimeSeam::useFakeClock(false); }
-    } clock;
     const long before = line.requests();
     RtuLine::Faults late;
     late.delayMs = c.delayMs;
     line.setFaults(1, late);
+    // The first failure on the real clock: its three attempts close the port in between, and a
+    // fake clock would skip the pause of each close, leaving the wait for a late reply 50 ms
+    // shorter than the line's.
     v = cycle();
     EXPECT_FALSE(conn.getLastResult());
     EXPECT_EQ(v[0], 0.0f) << "offline only 5 s after the first failure";
     EXPECT_EQ(v[10], 1111.0f);
     EXPECT_EQ(v[20], 2222.0f) << "block 1 took block 0's reply";
 
-    // The step lands once the last late reply is in: the link's wait for it runs on the same
-    // clock.
+    // The loss takes 5 s of the link's clock: stepped, not waited for, on a fake clock that
+    // starts at the real one's time. The step lands once the last late reply is in: the link's
+    // wait for it runs on the same clock.
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
     TimeSeam::advanceMs(5000);
     const int lostCycles = 3;
@@ -889,6 +957,80 @@ INSTANTIATE_TEST_SUITE_P(Delays, ModbusConnectionLateReply,
     [](const testing::TestParamInfo<LateReplyCase>& i) {
         return "late_" + std::to_string(i.param.delayMs) + "_ms_pause_" + std::to_string(i.param.pauseMs) + "_ms";
     });
+
+namespace {
+// The module of the two equal blocks that answers one request late, as the line's faults say,
+// and every later one 100 ms after it came: its own fault is lifted once the line has taken that
+// request (the line read its faults for it before asking the module).
+class LateOnce : public RegisterSlave {
+public:
+    explicit LateOnce(RtuLine& line) : line_(line)
+    {
+        for (int r = 0; r < 4; ++r) {
+            setHolding(r, 1111);
+            setHolding(100 + r, 2222);
+        }
+    }
+    void arm(const RtuLine::Faults& late)
+    {
+        armed_ = true;
+        line_.setFaults(1, late);
+    }
+    int handle(const std::vector<uint8_t>& request, std::vector<uint8_t>* reply) override
+    {
+        if (armed_.exchange(false)) {
+            RtuLine::Faults after;
+            after.delayMs = 100;
+            line_.setFaults(1, after);
+        }
+        return RegisterSlave::handle(request, reply);
+    }
+
+private:
+    RtuLine& line_;
+    std::atomic<bool> armed_{ false };
+};
+}
+
+// The late-reply wait ends only once the line has been quiet for a whole window: every byte that
+// comes during it starts the window again. On the free-running simulated line and the real clock,
+// with a time-out (and window) of 1 s, block 0's first request is answered 1.5 s late in two
+// halves 750 ms apart: the first half comes half a window into the wait, the second a quarter of a
+// window after the wait would have closed had the first not started it again. Both halves are
+// dropped, and the next request, block 0's second attempt, reads its own reply: the module answers
+// it 100 ms after it came, so a request sent before the second half would take that half alone
+// for its reply, be refused, and be asked again.
+TEST(ModbusConnectionBus, EachByteOfALateReplyStartsTheWaitAgain)
+{
+    RuntimeTree tree;
+    tree.writeFile("conf/acconfig.pdu", kTwoEqualBlocks);
+    RtuLine line;
+    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    line.setPacing(19200);
+    LateOnce module(line);
+    line.attach(1, &module);
+    line.start();
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 1000, 10);
+    ModbusConnection conn(kPath, &serial, 1, false);
+    ASSERT_EQ(conn.open(), 1);
+    ASSERT_EQ(conn.process(false), 1);
+    ASSERT_TRUE(conn.getLastResult());
+
+    RtuLine::Faults late;
+    late.delayMs = 1500;
+    late.splitMs = 750;
+    module.arm(late);
+    const long before = line.requests();
+    EXPECT_EQ(conn.process(false), 1);
+    EXPECT_TRUE(conn.getLastResult());
+    EXPECT_EQ(line.requests() - before, 2 + 1) << "block 0 twice, block 1 once";
+    std::map<int, float> v;
+    conn.getData(v);
+    EXPECT_EQ(v[10], 1111.0f);
+    EXPECT_EQ(v[20], 2222.0f);
+    EXPECT_EQ(v[0], 0.0f);
+    line.stop();
+}
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
 {
