@@ -923,7 +923,7 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
         }
         // An exception is the module's whole answer: no late reply can follow it, so the next
         // request need not wait for the line to fall quiet.
-        if (frame->getError() == 0)
+        if (!frame->exceptionReply())
             m_serial->markUnanswered();
         if (m_trace) {
             printf("Error----Tx len=%d: ", txLen);

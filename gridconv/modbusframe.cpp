@@ -143,8 +143,10 @@ unsigned char* ModbusFrame::buildResponse()
 int ModbusFrame::parse(const unsigned char* data, int len)
 {
     // No earlier answer's exception may outlive a parse that finds none.
-    if (m_request)
+    if (m_request) {
         m_error = 0;
+        m_exceptionReply = false;
+    }
     if (!data || len < 4 || len > kBufferSize)
         return -1;
     return m_request ? parseReply(data, len) : parseRequest(data, len);
@@ -154,7 +156,7 @@ int ModbusFrame::parseReply(const unsigned char* data, int len)
 {
     clearBuffer();
     const unsigned char node = (unsigned char)m_node;
-    int exception = 0;
+    int exception = -1;
     int i = 0;
     while (i + 1 < len) {
         if (data[i] != node) {
@@ -216,7 +218,10 @@ int ModbusFrame::parseReply(const unsigned char* data, int len)
             m_value = (int)get16(data + i + 4);
         return 0;
     }
-    m_error = exception;
+    if (exception >= 0) {
+        m_error = exception;
+        m_exceptionReply = true;
+    }
     return -3;
 }
 

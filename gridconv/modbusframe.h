@@ -33,6 +33,8 @@ public:
         m_fun |= 0x80;
     }
     virtual int getError() { return m_error; }
+    // Whether the last parse refused an exception reply to this request (whatever its code).
+    bool exceptionReply() const { return m_exceptionReply; }
     virtual void setBytes(int bytes) { m_bytes = bytes; }
     virtual int getBytes() { return m_bytes; }
     virtual void setValue(int value) { m_value = value; }
@@ -80,6 +82,7 @@ private:
     int m_bytes;
     int m_value;
     int m_error;
+    bool m_exceptionReply = false;
     bool m_trace;
 };
 

@@ -713,6 +713,8 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
     } cases[] = {
         { "exception to the request", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 }); },
             false },
+        { "exception with code 0", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 0 }); },
+            false },
         { "exception with a bad CRC",
             [](const Bytes& q) {
                 Bytes r = withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 });
