@@ -287,6 +287,43 @@ vnc_loopback() {
     report $r "no display: the screen listens on the loopback alone"
 }
 
+# The port that a helper process writes into file $1 once it holds it; empty when none comes
+# within ten seconds.
+held_port() {
+    n=0
+    while ! [ -s "$1" ] && [ $n -lt 100 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    cat "$1" 2>/dev/null
+}
+
+# Starts the command without a display in tree $1, its output in $2, with the environment
+# assignments after $4 (VNC_PORT among them). It must end within $3 tenths of a second, say $4
+# and leave the tree clean; otherwise REASON says why and it returns 1.
+vnc_refused() {
+    tree=$1
+    out=$2
+    limit=$3
+    says=$4
+    shift 4
+    (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+        exec env "$@" RUN_DIR="$tree" sh scripts/run-sim.sh > "$out" 2>&1) &
+    run=$!
+    r=1
+    if ! ends_within "$run" "$limit"; then
+        REASON="it went on (see $out)"
+        kill -TERM "$run"
+    elif ! grep -q "$says" "$out"; then
+        REASON="it did not say \"$says\" (see $out)"
+    else
+        check_clean "$tree" "$run"
+        r=$?
+    fi
+    wait "$run" 2>/dev/null
+    return $r
+}
+
 # Without a display, a VNC port something already listens on stops the command before it starts
 # anything.
 busy_port() {
@@ -296,28 +333,12 @@ busy_port() {
         LocalPort => 0) or die "listen: $!"; open(F, ">", "$ARGV[0].part") or die; print F $s->sockport;
         close F; rename("$ARGV[0].part", $ARGV[0]); sleep 300' "$WORK/port" &
     listener=$!
-    n=0
-    while ! [ -s "$WORK/port" ] && [ $n -lt 100 ]; do
-        sleep 0.1
-        n=$((n + 1))
-    done
-    port=$(cat "$WORK/port" 2>/dev/null)
+    port=$(held_port "$WORK/port")
     r=1
     REASON="no port to occupy"
     if [ -n "$port" ]; then
-        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
-            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc" 2>&1) &
-        run=$!
-        if ! ends_within "$run" 600; then
-            REASON="it went on with the port taken"
-            kill -TERM "$run"
-        elif ! grep -q "port $port is already in use" "$WORK/out-vnc"; then
-            REASON="it did not say the port is taken (see $WORK/out-vnc)"
-        else
-            check_clean "$tree" "$run"
-            r=$?
-        fi
-        wait "$run" 2>/dev/null
+        vnc_refused "$tree" "$WORK/out-vnc" 600 "port $port is already in use" VNC_PORT="$port"
+        r=$?
     fi
     kill -TERM "$listener"
     wait "$listener" 2>/dev/null
@@ -354,24 +375,18 @@ EOF
     r=1
     REASON="no free port"
     if [ -n "$port" ]; then
-        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
-            REAL_CMAKE=$(command -v cmake) TAKE_PORT=$port TAKE_FILE="$WORK/taker" PATH="$WORK/wrap:$PATH" \
-            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc-build" 2>&1) &
-        run=$!
-        if ! ends_within "$run" 3000; then
-            REASON="it went on with the port taken"
-            kill -TERM "$run"
-        elif ! [ -s "$WORK/taker" ]; then
+        vnc_refused "$tree" "$WORK/out-vnc-build" 3000 \
+            "port $port is already in use (it was free when the command started)" \
+            REAL_CMAKE="$(command -v cmake)" TAKE_PORT="$port" TAKE_FILE="$WORK/taker" PATH="$WORK/wrap:$PATH" \
+            VNC_PORT="$port"
+        r=$?
+        if ! [ -s "$WORK/taker" ]; then
             REASON="the port was not taken during the build (see $WORK/out-vnc-build)"
-        elif ! grep -q "port $port is already in use (it was free when the command started)" "$WORK/out-vnc-build"; then
-            REASON="it did not say the port was taken (see $WORK/out-vnc-build)"
+            r=1
         elif grep -q "Simulated cabinet started" "$WORK/out-vnc-build"; then
             REASON="it started the simulator (see $WORK/out-vnc-build)"
-        else
-            check_clean "$tree" "$run"
-            r=$?
+            r=1
         fi
-        wait "$run" 2>/dev/null
     fi
     [ -s "$WORK/taker" ] && kill -TERM "$(cat "$WORK/taker")"
     report $r "a VNC port taken during the build stops the command before it starts anything"
@@ -388,28 +403,12 @@ port_bound_not_listening() {
         my ($p) = sockaddr_in(getsockname(S)); open(F, ">", "$ARGV[0].part") or die; print F $p; close F;
         rename("$ARGV[0].part", $ARGV[0]); sleep 300' "$WORK/bound" &
     holder=$!
-    n=0
-    while ! [ -s "$WORK/bound" ] && [ $n -lt 100 ]; do
-        sleep 0.1
-        n=$((n + 1))
-    done
-    port=$(cat "$WORK/bound" 2>/dev/null)
+    port=$(held_port "$WORK/bound")
     r=1
     REASON="no port to hold"
     if [ -n "$port" ]; then
-        (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
-            VNC_PORT=$port RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-vnc-bound" 2>&1) &
-        run=$!
-        if ! ends_within "$run" 3000; then
-            REASON="it went on without its X server"
-            kill -TERM "$run"
-        elif ! grep -q "port $port is busy" "$WORK/out-vnc-bound"; then
-            REASON="it did not say which port is busy (see $WORK/out-vnc-bound)"
-        else
-            check_clean "$tree" "$run"
-            r=$?
-        fi
-        wait "$run" 2>/dev/null
+        vnc_refused "$tree" "$WORK/out-vnc-bound" 3000 "port $port is busy" VNC_PORT="$port"
+        r=$?
     fi
     kill -TERM "$holder"
     wait "$holder" 2>/dev/null
