@@ -11,6 +11,12 @@
 
 namespace {
 enum { kTabMain, kTabSysInf, kTabLogOut, kTabSysSet, kTabSwitch, kTabCtrMod, kTabEnergy, kTabLogin };
+
+// The tool-bar pages with rows in the side list.
+bool hasSideList(int page)
+{
+    return page == 2 || page == 3 || page == 4 || page == 7;
+}
 }
 
 Form::Form(QWidget* parent)
@@ -86,7 +92,7 @@ void Form::slot_toolbar(int page)
         break;
     }
 
-    ui->listWidget->setVisible(page == 2 || page == 3 || page == 4 || page == 7);
+    ui->listWidget->setVisible(hasSideList(page));
     for (const QString& caption : rows) {
         QListWidgetItem* item = new QListWidgetItem(caption);
         item->setTextAlignment(Qt::AlignCenter);
@@ -297,17 +303,16 @@ void Form::setCtrlDisable(int level)
 
 void Form::levelChanged(int level, unsigned offeredPages)
 {
-    ui->interface_ctrmod->setCtrlDisable(level);
+    setCtrlDisable(level);
     ui->interface_sysset->user_changed(level);
     ui->interface_ctrway->user_changed(level);
     ui->interface_loginin->levelChanged(level);
 
     const int page = shownPage();
-    const bool hasList = page == 2 || page == 3 || page == 4 || page == 7;
     if (!(offeredPages & (1u << (page - 1))))
         // Where the screen saver leaves a page; with no way to a login, the diagram.
         slot_toolbar(offeredPages & (1u << 7) ? 8 : 1);
-    else if (hasList && level != m_listLevel)
+    else if (hasSideList(page) && level != m_listLevel)
         slot_toolbar(page);
 }
 

@@ -149,23 +149,21 @@ void MyToolBar::showPressed(int page)
 
 void MyToolBar::changeUser(int level)
 {
-    m_locked = false;
     showButtons(offeredButtons(level, set[1].value, false));
 }
 
 void MyToolBar::changelock(int code)
 {
     const int mode = set[1].value;
-    if (code == 4001) {
+    const bool lock = code == 4001;
+    if (lock) {
         // Local automatic keeps the level for the unlock.
         oldkeyword = mode == 1 ? keyword_right : 0;
         keyword_right = 0;
-        m_locked = true;
     } else {
         keyword_right = oldkeyword;
-        m_locked = false;
     }
-    showButtons(offeredButtons(keyword_right, mode, m_locked));
+    showButtons(offeredButtons(keyword_right, mode, lock));
 }
 
 void MyToolBar::setWaring(bool on, int count)

@@ -26,7 +26,6 @@ public:
     // button b, page b + 1. The one rule for a login, a logout, a lock and an unlock.
     static unsigned offeredButtons(int level, int mode, bool locked);
     unsigned shownButtons() const;
-    bool locked() const { return m_locked; }
     // The pressed look goes to the button of the page shown.
     void showPressed(int page);
 
@@ -61,7 +60,6 @@ private:
     QPushButton* m_shotBtn = nullptr;
     QPushButton* m_shotExitBtn = nullptr;
     QTimer* m_shotTimer = nullptr;
-    bool m_locked = false;
 };
 
 #endif
