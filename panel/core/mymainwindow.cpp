@@ -30,7 +30,6 @@
 #include "writepoll.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <fcntl.h>
@@ -508,15 +507,9 @@ void MyMainWindow::timeout_1s()
             dialogCount += 1;
             if (dialogCount > kDialogDaySeconds) {
                 dialogCount = 0;
-                // Closes a dialog left open for a day; only a widget that exists gets the key.
-                // With no window manager the dialog may hold no focus: then the dialog itself.
-                QWidget* focus = QApplication::focusWidget();
-                if (!focus)
-                    focus = QApplication::activeModalWidget();
-                if (focus) {
-                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString());
-                    QApplication::sendEvent(focus, &enter);
-                }
+                // A dialog left open a day is cancelled as a level drop cancels it: a key press
+                // would press its default button, the Yes of a question nobody answered.
+                closeDialogs();
                 goDark();
                 backlight_count = 0;
             }

@@ -361,6 +361,83 @@ TEST(MyMainWindow, IdleLogoutAfterAKeyPadClosesAndADayAfterADialogOpened)
     EXPECT_TRUE(greeting->text().contains(QString::fromUtf8("客户")));
 }
 
+// A dialog left open a day is cancelled, never answered: its default button is nobody's choice.
+// A question such as the upgrade's, and a key pad over a limit with digits typed, each with the
+// focus on it and with none (no window manager); then the logout comes as after any idle time.
+TEST(MyMainWindow, ADialogLeftOpenADayIsCancelledNotAnswered)
+{
+    enum Dialog { Question, KeyPadWithDigits };
+    struct Case {
+        const char* name;
+        Dialog dialog;
+        bool focused;
+    };
+    const Case cases[] = {
+        { "Yes/No box, focus on it", Question, true },
+        { "Yes/No box, no focus", Question, false },
+        { "key pad with digits, focus on it", KeyPadWithDigits, true },
+        { "key pad with digits, no focus", KeyPadWithDigits, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Local manual, one minute to the screen saver.
+        Panel p({ { 1, 0 }, { 0, 1 } });
+        p.w->show();
+        QApplication::setActiveWindow(p.w);
+        p.logIn("73905162");
+        ASSERT_EQ(keyword_right, 4);
+        p.w->form()->slot_toolbar(7);
+        p.w->form()->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
+        set[43].value = 0;
+        const size_t writesBefore = p.factory.ac.writes.size() + p.factory.dc.writes.size();
+
+        bool dayPassed = false;
+        QTimer::singleShot(0, [&p, &c, &dayPassed]() {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (KeyPad* pad = qobject_cast<KeyPad*>(dialog)) {
+                for (const char* key : { "3", "0" })
+                    pad->findChild<QPushButton*>(key)->click();
+            }
+            QApplication::setActiveWindow(c.focused ? dialog : nullptr);
+            if (c.focused) {
+                QWidget* focus = QApplication::focusWidget();
+                EXPECT_TRUE(focus && (focus == dialog || dialog->isAncestorOf(focus)));
+            } else {
+                EXPECT_EQ(QApplication::focusWidget(), nullptr);
+            }
+            p.ticks(61 + 86399);
+            EXPECT_TRUE(dialog->isVisible()) << "closed before its day";
+            p.ticks(1);
+            dayPassed = true;
+            // Whoever stands at the panel next sees no dialog to finish.
+            QDialog* still = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            EXPECT_EQ(still, nullptr) << "still open after its day";
+            if (still)
+                still->reject();
+        });
+        int answer = -1;
+        if (c.dialog == Question) {
+            QMessageBox box(QMessageBox::Warning, QString::fromUtf8("警告"),
+                QString::fromUtf8("升级会导致机架停机，是否确认升级？"), QMessageBox::Yes | QMessageBox::No, p.w);
+            answer = box.exec();
+        } else {
+            QMetaObject::invokeMethod(p.w->form()->findChild<QLineEdit*>("lineEdit_NLP"), "selectionChanged",
+                Qt::DirectConnection);
+        }
+        ASSERT_TRUE(dayPassed);
+        if (c.dialog == Question) {
+            EXPECT_EQ(answer, 0) << "answered " << answer;
+        }
+        EXPECT_EQ(set[43].value, 0);
+        EXPECT_EQ(p.factory.ac.writes.size() + p.factory.dc.writes.size(), writesBefore);
+        EXPECT_EQ(keyword_right, 0);
+        EXPECT_EQ(p.w->form()->shownPage(), 8);
+        EXPECT_EQ(p.w->findChild<QLabel*>("label_user")->text(), QString::fromUtf8("客户"));
+    }
+}
+
 // A level typed at the login page is what the idle logout takes away; the panel is left on the
 // login page with the entry field hidden until the next touch.
 TEST(MyMainWindow, IdleLogoutReturnsToTheLoginPage)
