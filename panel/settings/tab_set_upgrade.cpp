@@ -451,20 +451,22 @@ void Tab_set::on_StartUpgradeButton_clicked()
 
 void Tab_set::on_UpgradeFinishButton_clicked()
 {
-    ui->StartUpgradeButton->setEnabled(true);
-    Upgrading = 0;
+    setButtonState();
 }
 
+// Every end of a pass ends the mark: while it stands the screen saver never logs out.
 void Tab_set::setButtonState()
 {
     ui->StartUpgradeButton->setEnabled(true);
     Upgrading = 0;
 }
 
+// A pass stopped because several modules answered is over too; the mark ends before the box,
+// which may be left open.
 void Tab_set::setUpgradeExpertState()
 {
+    setButtonState();
     upgradeError(tr("当前存在多个模块，已强制停止升级！升级15号时请移除其他模块的通信线,确保只有一个模块再进行升级!"));
-    ui->StartUpgradeButton->setEnabled(true);
 }
 
 void Tab_set::showUpgradeSucess()

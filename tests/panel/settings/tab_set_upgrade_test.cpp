@@ -1,5 +1,6 @@
 #include "settingspage.h"
 
+#include "../frame/fakeupgradeengine.h"
 #include "fiforelease.h"
 #include "upgradethread.h"
 
@@ -61,6 +62,50 @@ struct Upgrade : SettingsPage {
         tab.upgradeThread->join();
         QCoreApplication::processEvents();
         return k.boxes.texts;
+    }
+};
+
+// Answers the dialogs of a start as they open: the key pad gets the code, each box Yes (OK where
+// it has no Yes), except dialog number cancelAt (0 the key pad, 1 the first box, ...), which is
+// cancelled as a level drop cancels it. Keeps what each box said and the upgrade mark meanwhile.
+struct StartDialogs {
+    int cancelAt;
+    int seen = 0;
+    QStringList texts;
+    std::vector<int> marks;
+    QPointer<QDialog> last;
+    QTimer timer;
+    explicit StartDialogs(int cancel = -1)
+        : cancelAt(cancel)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == last)
+                return;
+            last = dialog;
+            const bool cancel = seen++ == cancelAt;
+            if (KeyPad* pad = qobject_cast<KeyPad*>(dialog)) {
+                for (char c : std::string("905318"))
+                    pad->buttonClicked(QString(QChar(c)));
+                if (cancel)
+                    pad->reject();
+                else
+                    pad->buttonClicked("ok");
+                return;
+            }
+            QMessageBox* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box)
+                return;
+            texts << box->text();
+            marks.push_back(Tab_set::Upgrading);
+            if (cancel)
+                box->reject();
+            else if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        timer.start(5);
     }
 };
 
@@ -319,6 +364,95 @@ TEST(Tab_set_upgrade, StartRefusals)
     Boxes boxes;
     p.slot("on_StartUpgradeButton_clicked");
     EXPECT_EQ(boxes.texts, QStringList() << "没有选择模块!");
+}
+
+// Every end of a pass ends the upgrade mark, the stop because several modules answered for the
+// all-modules address included; the mark ends before the box that says so, which may stay open.
+TEST(Tab_set_upgrade, EveryEndOfAPassEndsTheMark)
+{
+    enum End { NoFile, ModuleFails, Success, SeveralAtBoot, SeveralAfterDecryption };
+    struct Case {
+        const char* name;
+        End end;
+        int module;                 // ticked, DCAC
+        const char* lastBox;        // what the last box said
+    };
+    const char* const confirmLast = "升级会导致机架停机，是否确认升级？";
+    const char* const several = "当前存在多个模块，已强制停止升级！升级15号时请移除其他模块的通信线,确保只有一个模块再进行升级!";
+    const Case cases[] = {
+        { "no file", NoFile, 2, confirmLast },
+        { "the module fails", ModuleFails, 2, confirmLast },
+        { "every step passes", Success, 2, "升级完成，请下电重启!" },
+        { "several answer at boot", SeveralAtBoot, 15, several },
+        { "several answer after decryption", SeveralAfterDecryption, 15, several },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Upgrade p;
+        FakeUpgradeEngine engine;
+        p.tab.setDeviceViews(&p.rtu, &p.tcp, &p.ac, &engine, &p.sts);
+        const int address = 64 + c.module;
+        engine.succeeds(address);
+        switch (c.end) {
+        case NoFile: engine.prepareResult = -3; break;
+        case ModuleFails: engine.script(address, 0, { -2 }); break;
+        case Success: break;
+        case SeveralAtBoot: engine.script(address, 7, { -2 }); break;
+        case SeveralAfterDecryption: engine.script(address, 7, { 1, -2 }); break;
+        }
+        p.tree.writeFile("tmp/fw_AC.hex", "0123");
+        p.chooseType("DCAC");
+        p.tick({ c.module });
+
+        StartDialogs dialogs;
+        p.slot("on_StartUpgradeButton_clicked");
+        ASSERT_TRUE(p.tab.upgradeThread->join(60000));
+        EXPECT_EQ(Tab_set::Upgrading, 1) << "the mark stood while the pass ran";
+        EXPECT_FALSE(p.w<QPushButton>("StartUpgradeButton")->isEnabled());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(engine.settings(2).empty(), c.end == NoFile) << "the engine started unless the file was missing";
+        ASSERT_FALSE(dialogs.texts.isEmpty());
+        EXPECT_EQ(dialogs.texts.last(), QString::fromUtf8(c.lastBox));
+        if (c.lastBox == several) {
+            EXPECT_EQ(dialogs.marks.back(), 0) << "the mark ended before the box";
+        }
+        EXPECT_EQ(Tab_set::Upgrading, 0);
+        EXPECT_TRUE(p.w<QPushButton>("StartUpgradeButton")->isEnabled());
+    }
+}
+
+// A start whose key pad or question is cancelled, as a level drop cancels every open dialog,
+// starts nothing, at each of its dialogs.
+TEST(Tab_set_upgrade, AStartCancelledAtAnyDialogStartsNothing)
+{
+    struct Case {
+        const char* name;
+        int cancelAt;
+        int module;
+    };
+    const Case cases[] = {
+        { "code typed on the key pad", 0, 2 },
+        { "confirmation of type, modules and file", 1, 2 },
+        { "#15 must be upgraded alone", 2, 15 },
+        { "the rack stops", 2, 2 },
+        { "the rack stops, after the #15 warning", 3, 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Upgrade p;
+        p.tree.writeFile("tmp/fw_AC.hex", "0123");
+        p.chooseType("DCAC");
+        p.tick({ c.module });
+
+        StartDialogs dialogs(c.cancelAt);
+        p.slot("on_StartUpgradeButton_clicked");
+        EXPECT_EQ(dialogs.seen, c.cancelAt + 1) << "no dialog after the cancelled one";
+        EXPECT_FALSE(p.tab.upgradeThread->isRunning());
+        EXPECT_TRUE(p.dc.writes.empty());
+        EXPECT_EQ(Tab_set::Upgrading, 0);
+        EXPECT_TRUE(p.w<QPushButton>("StartUpgradeButton")->isEnabled());
+    }
 }
 
 namespace {
