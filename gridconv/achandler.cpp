@@ -9,6 +9,7 @@
 #include "serial.h"
 #include "timeseam.h"
 
+#include <algorithm>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -435,7 +436,67 @@ void AcHandler::pollModule(DeviceStruct* d)
     if (m_writeWaiting.exchange(0))
         internalSetting();
     d->connection->getData(*d->valueMap);
+    holdUnreadAlarms(d);
     d->receivedCount = int(d->valueMap->size());
+}
+
+void AcHandler::setAlarmIndices(const std::vector<int>& indices)
+{
+    std::vector<int> sorted;
+    // Value 0 says whether the module answers: it is never held.
+    for (int i : indices)
+        if (i > 0 && i < TABLE_SIZE)
+            sorted.push_back(i);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Every module's connection has the same tables.
+    DeviceStruct* any = m_open == 1 ? device(1) : nullptr;
+    const cp::ModbusConnection* c = any ? any->connection : nullptr;
+    m_alarmIndices.clear();
+    for (int i : sorted) {
+        // A value worked out from other signals (or the events' summary) may rest on what the
+        // poll before decoded, as signals are evaluated in id order: it counts from its second read.
+        bool derived = true;
+        if (c) {
+            int decoded = 0, worked = 0;
+            for (const auto& s : c->dataSignals()) {
+                if (s.second->dataIndex != i)
+                    continue;
+                if (s.second->block >= 0)
+                    ++decoded;
+                else
+                    ++worked;
+            }
+            derived = decoded == 0 || worked > 0;
+        }
+        m_alarmIndices.push_back(HeldValue{ i, derived ? 2 : 1 });
+    }
+}
+
+std::vector<int> AcHandler::alarmIndices() const
+{
+    std::vector<int> out;
+    for (const HeldValue& h : m_alarmIndices)
+        out.push_back(h.index);
+    return out;
+}
+
+void AcHandler::holdUnreadAlarms(DeviceStruct* d)
+{
+    std::map<int, float>& v = *d->valueMap;
+    const bool lost = Saturate::toInt32(at(v, 0)) != 0;
+    for (const HeldValue& h : m_alarmIndices) {
+        unsigned char& reads = d->alarmReads[h.index];
+        if (lost)
+            reads = 0;
+        else if (reads < h.reads && d->connection->isFresh(h.index))
+            ++reads;
+        if (reads < h.reads) {
+            auto it = v.find(h.index);
+            if (it != v.end())
+                it->second = 0.0f;
+        }
+    }
 }
 
 void AcHandler::storeFixedPoint(DeviceStruct* d)

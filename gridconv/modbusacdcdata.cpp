@@ -173,6 +173,18 @@ int ModbusAcDcData::config_file_open()
     flatten(m_status, &m_statusFlat);
     flatten(m_alarm, &m_alarmFlat);
     flatten(m_analog, &m_analogFlat);
+    // The values behind every alarm point and the module's alarm and fault flags, which the
+    // panel takes for a module's health, buzzer and lamps.
+    std::vector<int> alarms;
+    for (const auto& e : m_alarm)
+        alarms.push_back(e.second->handlerIndex);
+    for (int point : { ALARM_STATUS, FAULT_STATUS }) {
+        auto it = m_status.find(point);
+        if (it != m_status.end())
+            alarms.push_back(it->second->handlerIndex);
+    }
+    if (m_handler)
+        m_handler->setAlarmIndices(alarms);
     return r;
 }
 

@@ -22,6 +22,8 @@ public:
     };
 
     enum { VERSION = 1051 };
+    // The status points of a module's alarm and fault flags.
+    enum { ALARM_STATUS = 51, FAULT_STATUS = 52 };
 
     ModbusAcDcData(int moduleCount, char* serialDevice, char* serialSettings, int timeoutMs, int debug);
     ~ModbusAcDcData() override;

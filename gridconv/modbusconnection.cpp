@@ -1040,6 +1040,9 @@ bool ModbusConnection::isFresh(int dataIndex) const
 {
     if (dataIndex < 0)
         return false;
+    // The events' summary is derived too: evaluated afresh only on a poll that read every block.
+    if (dataIndex == m_summaryIndex)
+        return m_allFresh;
     bool found = false;
     for (auto& d : m_data) {
         const DataSignal* s = d.second;

@@ -1,6 +1,7 @@
 #include "achandler.h"
 #include "modbusconnection.h"
 #include "acmodulesim.h"
+#include "modbusslaves.h"
 #include "paramfile.h"
 #include "rtuline.h"
 #include "ptypair.h"
@@ -1024,4 +1025,135 @@ TEST_F(AcHandlerPassTest, FaultRecordReadThroughASettingsRow)
             EXPECT_EQ(r.module, 1);
         }
     }
+}
+
+// ---- a module's return -------------------------------------------------------------------
+
+namespace {
+// The line's wait for a late reply runs on the link's clock: a sleep of the polling thread
+// (the port closed after a failed try) lets that clock run a whole wait, so the test waits in
+// real time only for the silences it makes. Sleeps of the library's other threads move nothing.
+struct QuietWaitsPass {
+    std::thread::id poller = std::this_thread::get_id();
+    int64_t stepMs;
+    explicit QuietWaitsPass(int64_t ms) : stepMs(ms)
+    {
+        TimeSeam::useFakeClock(true);
+        TimeSeam::setSleepHook(&step, this);
+    }
+    ~QuietWaitsPass()
+    {
+        TimeSeam::setSleepHook(nullptr, nullptr);
+        TimeSeam::useFakeClock(false);
+    }
+    static void step(void* arg)
+    {
+        auto* self = static_cast<QuietWaitsPass*>(arg);
+        if (std::this_thread::get_id() == self->poller)
+            TimeSeam::advanceMs(self->stepMs);
+    }
+};
+}
+
+// An alarm that a module cleared while it was away must not open again from the values kept
+// from before: after a return, alarms and the alarm and fault flags count only once a poll has
+// read them, and until then read 0, as the loss left them.
+TEST_F(AcHandlerTest, AfterAReturnAlarmsCountOnlyOnceReadAgain)
+{
+    // A reply comes within a second however loaded the machine; only the silences wait it out.
+    const int timeoutMs = 1000;
+    QuietWaitsPass quiet(timeoutMs);
+    rack(rackRow(0, 1));
+    pty.reset(new PtyPair(tree));
+    h.reset(new AcHandler(13, "../conf/acconfig.pdu", false));
+    ASSERT_EQ(h->SerialOpen("/dev/ttySAC1", "19200,n,8,1", timeoutMs, 0), 0);
+    ASSERT_EQ(h->open(), 0);
+
+    // Module 1 and the U2 unit; module 1 can be silenced, or its alarm block (holding registers
+    // 100..103) answered with noise.
+    AcModuleSim module(1), u2(11);
+    std::atomic<bool> silent{ false }, noisyAlarms{ false };
+    ScriptedSlave slave(pty->master, [&](const Bytes& q, ScriptedSlave& s) {
+        if (q.size() < 8 || modbusCrc(q.data(), q.size()) != 0)
+            return;
+        AcModuleSim* m = q[0] == 1 ? &module : q[0] == 11 ? &u2 : nullptr;
+        Bytes body;
+        if (!m || (m == &module && silent) || m->handle(Bytes(q.begin() + 1, q.end() - 2), &body) != 0)
+            return;
+        body.insert(body.begin(), q[0]);
+        Bytes reply = withCrc(body);
+        if (m == &module && noisyAlarms && q[1] == 3 && q[2] == 0 && q[3] == 100)
+            reply.back() ^= 0x5A;
+        s.send(reply);
+    });
+
+    // Values worked out from others (the fault flag from the run state, the events' summary)
+    // count from their second read: they may rest on what the poll before decoded.
+    struct Watched {
+        const char* name;
+        int index;
+        float set;          // read before the loss
+        float firstRead;    // the alarm block read once after the return
+        float secondRead;
+    };
+    const Watched watched[] = {
+        { "fan fault, cleared while away", 110, 1.0f, 0.0f, 0.0f },
+        { "grid over-voltage, still raised", 100, 1.0f, 1.0f, 1.0f },
+        { "fault flag, cleared while away", 3, 1.0f, 0.0f, 0.0f },
+        { "summary: fault gone, alarm still raised", 1, 2.0f, 0.0f, 1.0f },
+    };
+    std::vector<int> indices;
+    for (const Watched& w : watched)
+        indices.push_back(w.index);
+    h->setAlarmIndices(indices);
+    // The system follows the module while it counts (the U2 unit reads 0 throughout).
+    auto expect = [&](const char* phase, bool systemToo, float Watched::*column) {
+        for (const Watched& w : watched) {
+            const float want = column ? w.*column : 0.0f;
+            float v = -1.0f;
+            EXPECT_EQ(h->getdata(1, w.index, &v), 0);
+            EXPECT_EQ(v, want) << phase << ": " << w.name;
+            if (systemToo) {
+                EXPECT_EQ(h->getdata(0, w.index, &v), 0);
+                EXPECT_EQ(v, want) << phase << ": " << w.name << ", system";
+            }
+        }
+    };
+
+    // Raised and read; the alarm events have held for their five seconds.
+    module.setRunState(AcModuleSim::Faulted);
+    module.setAlarm(1, 2, true);
+    module.setAlarm(0, 0, true);
+    h->process();
+    TimeSeam::advanceMs(6000);
+    h->process();
+    expect("raised", true, &Watched::set);
+
+    // Silent until the link declares it lost.
+    silent = true;
+    h->process();
+    TimeSeam::advanceMs(6000);
+    h->process();
+    ASSERT_EQ(h->lostList(), std::list<int>{ 1 });
+    expect("lost", false, nullptr);
+
+    // Back, with the fault and the fan fault gone; the alarm block is garbled on the return's
+    // probe and on the poll after it.
+    module.setRunState(AcModuleSim::Running);
+    module.setAlarm(1, 2, false);
+    noisyAlarms = true;
+    silent = false;
+    h->process();
+    ASSERT_EQ(h->pollList(), (std::list<int>{ 11, 1 }));
+    expect("probed back, alarm block garbled", true, nullptr);
+    h->process();
+    ASSERT_EQ(h->pollList(), (std::list<int>{ 11, 1 }));
+    expect("polled, alarm block garbled", true, nullptr);
+
+    // Read at last: what the module holds now.
+    noisyAlarms = false;
+    h->process();
+    expect("alarm block read", true, &Watched::firstRead);
+    h->process();
+    expect("alarm block read again", true, &Watched::secondRead);
 }

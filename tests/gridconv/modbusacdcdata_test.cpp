@@ -236,6 +236,19 @@ TEST_F(AcDcLink, ValuesReachTheGettersAndCombine)
     EXPECT_STREQ(text, "Jun 27 2019 14:16:06");
 }
 
+// The handler holds back after a return the values behind every alarm point of the map and
+// behind the alarm (51) and fault (52) status points, and nothing else.
+TEST_F(AcDcLink, ValuesHeldAfterAReturnAreThoseOfTheAlarmAndFaultPoints)
+{
+    start(1, { 1, 2, 11 });
+    std::vector<int> want = { 1, 3 };
+    for (int i = 100; i <= 121; ++i)
+        want.push_back(i);
+    want.push_back(125);
+    want.push_back(126);
+    EXPECT_EQ(dev->handler()->alarmIndices(), want);
+}
+
 TEST_F(AcDcLink, SilencedModuleGoesOfflineAndComesBack)
 {
     ClockDriver clock(50);
