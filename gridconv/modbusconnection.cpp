@@ -921,9 +921,11 @@ bool ModbusConnection::send(ModbusFrame* frame, bool* interrupted)
             result = true;
             break;
         }
-        // An exception is the module's whole answer: no late reply can follow it, so the next
-        // request need not wait for the line to fall quiet.
-        if (!frame->exceptionReply())
+        // An exception is the module's whole answer, so the next request need not wait for the
+        // line to fall quiet, unless it may be the late answer of an unanswered request before it.
+        if (frame->exceptionReply())
+            m_serial->markRefused();
+        else
             m_serial->markUnanswered();
         if (m_trace) {
             printf("Error----Tx len=%d: ", txLen);

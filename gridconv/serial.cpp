@@ -93,7 +93,7 @@ void Serial::setRead(ReadFn fn)
 
 Serial::Serial(const char* device, const char* settings, int timeoutMs, int delayMs)
     : m_timeout(timeoutMs), m_delay(delayMs < 1000 ? delayMs : 990), m_fd(-1), m_baudrate(1),
-      m_unanswered(false), m_quietSince(0)
+      m_unanswered(false), m_afterUnanswered(false), m_quietSince(0)
 {
     memset(m_device, 0, sizeof m_device);
     memset(m_settings, 0, sizeof m_settings);
@@ -157,8 +157,15 @@ void Serial::markUnanswered()
     m_quietSince = TimeSeam::monotonicMs();
 }
 
+void Serial::markRefused()
+{
+    if (m_afterUnanswered)
+        markUnanswered();
+}
+
 void Serial::settle()
 {
+    m_afterUnanswered = m_unanswered;
     if (m_fd < 0)
         return;
     if (m_unanswered) {

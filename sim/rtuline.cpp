@@ -136,6 +136,7 @@ void RtuLine::reply(int node, const std::vector<uint8_t>& body, const Faults& f)
             usleep(useconds_t(f.splitMs) * 1000);
         if (baud > 0)
             usleep(useconds_t((to - from) * charBits_ * 1000000LL / baud));
+        ++replyWrites_;
         if (::write(master_, out.data() + from, to - from) != ssize_t(to - from))
             perror("RtuLine::reply write");
         from = to;

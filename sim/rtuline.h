@@ -49,6 +49,8 @@ public:
     void hangUp();
 
     long requests() const { return requests_; }
+    // Writes of replies to the panel: one a reply, two for a reply sent in two parts.
+    long replyWrites() const { return replyWrites_; }
 
     // The silence that ends a request at this rate: 3.5 character times (1.75 ms above 19200).
     static long silenceUs(int baud, int charBits = 10);
@@ -70,6 +72,7 @@ private:
     std::atomic<int> baud_{ 0 };
     std::atomic<int> charBits_{ 10 };
     std::atomic<long> requests_{ 0 };
+    std::atomic<long> replyWrites_{ 0 };
 };
 
 #endif

@@ -702,46 +702,70 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
 // answer that is no reply (three attempts, each closing the port), but leaves no late-reply wait
 // behind: with a time-out of 10 s, a wait would cost the transaction two windows and the next
 // request a third, where without it the whole costs some hundred milliseconds. Only an exception
-// from the node and function asked, with a good CRC, is taken so; any other answer that is no
-// reply still has its late reply waited for.
+// from the node and function asked, with a good CRC, to a request that followed none left
+// unanswered, is taken so: after an unanswered request the exception may be that one's late
+// answer. Any other answer that is no reply still has its late reply waited for, also when it
+// comes to the same request after an exception.
 TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
 {
+    typedef std::function<Bytes(const Bytes&)> Answer;
+    // An exception to the request, or from the node and function this far off it.
+    auto exceptionOf = [](int otherNode, int otherFunction, int code) -> Answer {
+        return [=](const Bytes& q) {
+            return withCrc({ (unsigned char)(q[0] + otherNode), (unsigned char)((q[1] ^ otherFunction) | 0x80),
+                (unsigned char)code });
+        };
+    };
+    const Answer exception = exceptionOf(0, 0, 2);
+    const Answer exceptionBadCrc = [&](const Bytes& q) {
+        Bytes r = exception(q);
+        r.back() ^= 1;
+        return r;
+    };
+    const Answer badCrc = [](const Bytes& q) {
+        Bytes r = readReply(q);
+        r.back() ^= 1;
+        return r;
+    };
+    const Answer cut = [](const Bytes& q) {
+        Bytes r = readReply(q);
+        r.resize(r.size() - 3);
+        return r;
+    };
+    const Answer none = [](const Bytes&) { return Bytes(); };
     struct Case {
         const char* name;
-        std::function<Bytes(const Bytes&)> answer;
-        bool waits;   // whether the next request waits for a late reply first
+        Answer answers[3];   // to the three attempts
+        bool waits;          // whether the next request waits for a late reply first
     } cases[] = {
-        { "exception to the request", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 }); },
-            false },
-        { "exception with code 0", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 0 }); },
-            false },
-        { "exception with a bad CRC",
-            [](const Bytes& q) {
-                Bytes r = withCrc({ q[0], (unsigned char)(q[1] | 0x80), 2 });
-                r.back() ^= 1;
-                return r;
-            },
-            true },
-        { "exception to another function", [](const Bytes& q) { return withCrc({ q[0], (unsigned char)((q[1] ^ 7) | 0x80), 2 }); },
-            true },
-        { "exception from another node",
-            [](const Bytes& q) { return withCrc({ (unsigned char)(q[0] + 1), (unsigned char)(q[1] | 0x80), 2 }); }, true },
-        { "no answer", [](const Bytes&) { return Bytes(); }, true },
+        { "exception to the request", { exception, exception, exception }, false },
+        { "exception with code 0", { exceptionOf(0, 0, 0), exceptionOf(0, 0, 0), exceptionOf(0, 0, 0) }, false },
+        { "exception with a bad CRC", { exceptionBadCrc, exceptionBadCrc, exceptionBadCrc }, true },
+        { "exception to another function", { exceptionOf(0, 7, 2), exceptionOf(0, 7, 2), exceptionOf(0, 7, 2) }, true },
+        { "exception from another node", { exceptionOf(1, 0, 2), exceptionOf(1, 0, 2), exceptionOf(1, 0, 2) }, true },
+        { "no answer", { none, none, none }, true },
+        { "exception after an unanswered attempt", { none, none, exception }, true },
+        { "exception after one that followed an unanswered attempt", { none, exception, exception }, true },
+        { "bad CRC after an exception", { exception, exception, badCrc }, true },
+        { "cut reply after an exception", { exception, exception, cut }, true },
+        { "no answer after an exception", { exception, exception, none }, true },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const int timeoutMs = k.waits ? 300 : 10000;
         Bus bus(1, timeoutMs);
-        std::atomic<bool> refuse{ false };
+        // The requests from this one on, three of them, get the case's answers.
+        std::atomic<int> refusedFrom{ 1 << 20 };
         ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
-            s.send(refuse ? k.answer(q) : readReply(q));
+            const int n = s.requests() - 1 - refusedFrom;
+            s.send(n >= 0 && n < 3 ? k.answers[n](q) : readReply(q));
         });
         // An answered cycle first: the node is reachable whatever loss mark an earlier case left
         // it, so a refused answer leads to the next attempt.
         ASSERT_EQ(bus.conn.process(false), 1);
         ASSERT_TRUE(bus.conn.getLastResult());
         const int before = slave.requests();
-        refuse = true;
+        refusedFrom = before;
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(bus.conn.process(false), 1);
         const auto t1 = std::chrono::steady_clock::now();
@@ -749,7 +773,6 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         EXPECT_TRUE(waitUntil([&] { return slave.requests() - before == 3; })) << slave.requests() - before << " requests";
         EXPECT_EQ(bus.serial.awaitingLateReply(), k.waits);
         // The next request is answered and read as its own.
-        refuse = false;
         const auto t2 = std::chrono::steady_clock::now();
         EXPECT_EQ(bus.conn.process(false), 1);
         const auto t3 = std::chrono::steady_clock::now();
@@ -1023,15 +1046,55 @@ TEST(ModbusConnectionBus, EachByteOfALateReplyStartsTheWaitAgain)
     late.splitMs = 750;
     module.arm(late);
     const long before = line.requests();
+    const long writesBefore = line.replyWrites();
     EXPECT_EQ(conn.process(false), 1);
     EXPECT_TRUE(conn.getLastResult());
     EXPECT_EQ(line.requests() - before, 2 + 1) << "block 0 twice, block 1 once";
+    // A reply sent whole would leave the wait no second part to start again.
+    EXPECT_EQ(line.replyWrites() - writesBefore, 2 + 1 + 1) << "the late reply in two parts, then one a request";
     std::map<int, float> v;
     conn.getData(v);
     EXPECT_EQ(v[10], 1111.0f);
     EXPECT_EQ(v[20], 2222.0f);
     EXPECT_EQ(v[0], 0.0f);
     line.stop();
+}
+
+// After unanswered attempts an exception may be an earlier attempt's late answer, with the
+// attempt's own reply still to come: block 1 goes unanswered twice, and its third attempt gets an
+// exception and 150 ms later its own reply. That reply is waited for and dropped, so the next
+// cycle's block 0 reads its own words, not block 1's, and block 1 then its own.
+TEST(ModbusConnectionBus, AnExceptionAfterUnansweredAttemptsLeavesTheirReplyToTheWait)
+{
+    Bus bus(1, kReplyWaitMs, false, kTwoEqualBlocks);
+    std::atomic<bool> armed{ false };
+    int block1Asked = 0;   // the slave's thread only
+    ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
+        if (armed && reg(q, 2) == 100) {
+            ++block1Asked;
+            if (block1Asked <= 2)
+                return;
+            if (block1Asked == 3) {
+                s.send(withCrc({ q[0], (unsigned char)(q[1] | 0x80), 6 }));
+                usleep(150000);
+            }
+        }
+        s.send(readReply(q, 1000));
+    });
+    ASSERT_EQ(bus.conn.process(false), 1);
+    ASSERT_TRUE(bus.conn.getLastResult());
+    ASSERT_EQ(bus.values()[10], 1000.0f);
+    ASSERT_EQ(bus.values()[20], 1100.0f);
+
+    armed = true;
+    const int before = slave.requests();
+    // Refused, unless a late wake-up hands the link the exception and the reply together.
+    bus.conn.process(false);
+    EXPECT_EQ(bus.conn.process(false), 1);
+    EXPECT_TRUE(bus.conn.getLastResult());
+    EXPECT_EQ(bus.values()[10], 1000.0f) << "block 0 took block 1's reply";
+    EXPECT_EQ(bus.values()[20], 1100.0f);
+    EXPECT_EQ(slave.requests() - before, 1 + 3 + 2);
 }
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)

@@ -99,24 +99,28 @@ TEST(ModbusFrame, ParseFindsOnlyTheAnswerToThisRequest)
         Bytes data;
         int result;
         int count = 2;   // registers or bits asked for
-        int error = 0;   // the exception code kept for an exception reply to this request
+        int error = 0;           // the exception code kept for an exception reply to this request
+        bool refused = false;    // the bytes hold an exception reply to this request
     } cases[] = {
         { "plain reply", 3, 1, reply, 0 },
         { "noise before it", 3, 1, cat(Bytes{ 0x01, 0xFF, 0x00, 0x01 }, reply), 0 },
         { "trailing bytes", 3, 1, [&] { Bytes b = reply; b.push_back(0x55); return b; }(), 0 },
         { "byte count for 1 register, good CRC", 3, 1, withCrc({ 0x01, 0x03, 0x02, 0x00, 0x01 }), -3 },
-        { "exception reply", 3, 1, withCrc({ 0x01, 0x83, 0x02 }), -3, 2, 2 },
-        { "exception reply after noise", 3, 1, cat(Bytes{ 0x55, 0x01 }, withCrc({ 0x01, 0x83, 0x0B })), -3, 2, 11 },
+        { "exception reply", 3, 1, withCrc({ 0x01, 0x83, 0x02 }), -3, 2, 2, true },
+        { "exception reply with code 0", 3, 1, withCrc({ 0x01, 0x83, 0x00 }), -3, 2, 0, true },
+        { "exception reply after noise", 3, 1, cat(Bytes{ 0x55, 0x01 }, withCrc({ 0x01, 0x83, 0x0B })), -3, 2, 11,
+            true },
         { "exception reply, bad CRC", 3, 1, [] { Bytes b = withCrc({ 0x01, 0x83, 0x02 }); b.back() ^= 1; return b; }(),
             -3 },
         { "exception reply cut short", 3, 1, Bytes{ 0x01, 0x83, 0x02, 0xC0 }, -3 },
         { "exception to another code", 3, 1, withCrc({ 0x01, 0x84, 0x02 }), -3 },
         { "exception from another node", 3, 1, withCrc({ 0x02, 0x83, 0x02 }), -3 },
-        { "exception, swapped CRC under swapped order", 3, 0, withCrc({ 0x01, 0x83, 0x02 }, true), -3, 2, 2 },
+        { "exception, swapped CRC under swapped order", 3, 0, withCrc({ 0x01, 0x83, 0x02 }, true), -3, 2, 2, true },
         { "exception, standard CRC under swapped order", 3, 0, withCrc({ 0x01, 0x83, 0x02 }), -3 },
         { "exception to a write, swapped CRC under swapped order", 6, 0, withCrc({ 0x01, 0x86, 0x03 }, true), -3, 2,
-            3 },
-        { "exception to a write-multiple takes the standard CRC order", 16, 0, withCrc({ 0x01, 0x90, 0x04 }), -3, 2, 4 },
+            3, true },
+        { "exception to a write-multiple takes the standard CRC order", 16, 0, withCrc({ 0x01, 0x90, 0x04 }), -3, 2, 4,
+            true },
         { "exception, then the reply", 3, 1, cat(withCrc({ 0x01, 0x83, 0x02 }), reply), 0 },
         { "truncated", 3, 1, Bytes(reply.begin(), reply.end() - 1), -3 },
         { "bad CRC", 3, 1, [&] { Bytes b = reply; b.back() ^= 1; return b; }(), -3 },
@@ -144,8 +148,10 @@ TEST(ModbusFrame, ParseFindsOnlyTheAnswerToThisRequest)
         // An exception the frame took before must not outlive the next parse.
         ASSERT_EQ(parse(f, withCrc({ 0x01, (unsigned char)(c.fc | 0x80), 0x06 }, c.order == 0 && c.fc != 16)), -3);
         ASSERT_EQ(f.getError(), 6) << c.name;
+        ASSERT_TRUE(f.exceptionReply()) << c.name;
         EXPECT_EQ(parse(f, c.data), c.result) << c.name;
         EXPECT_EQ(f.getError(), c.error) << c.name;
+        EXPECT_EQ(f.exceptionReply(), c.refused) << c.name;
         if (c.result == 0 && c.fc <= 2) {
             EXPECT_EQ(f.getLength(), int(c.data.size())) << c.name;
             EXPECT_EQ(f.getInfoData(3, 1, 0), 1.0f) << c.name;
