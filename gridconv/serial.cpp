@@ -93,7 +93,7 @@ void Serial::setRead(ReadFn fn)
 
 Serial::Serial(const char* device, const char* settings, int timeoutMs, int delayMs)
     : m_timeout(timeoutMs), m_delay(delayMs < 1000 ? delayMs : 990), m_fd(-1), m_baudrate(1),
-      m_unanswered(false), m_afterUnanswered(false), m_quietSince(0)
+      m_unanswered(false), m_afterUnanswered(false), m_request(-1), m_owed(-1), m_quietSince(0)
 {
     memset(m_device, 0, sizeof m_device);
     memset(m_settings, 0, sizeof m_settings);
@@ -154,12 +154,15 @@ void Serial::discardInput()
 void Serial::markUnanswered()
 {
     m_unanswered = true;
+    m_owed = m_request;
     m_quietSince = TimeSeam::monotonicMs();
 }
 
 void Serial::markRefused()
 {
-    if (m_afterUnanswered)
+    // Only the node and function asked can refuse, so only a late reply they owe can be taken
+    // for the refusal.
+    if (m_afterUnanswered && m_owed == m_request)
         markUnanswered();
 }
 
@@ -408,6 +411,7 @@ int Serial::send(const char* buf, int len)
 {
     if (m_fd < 0 || !buf || len < 1)
         return -1;
+    m_request = len >= 2 ? ((unsigned char)buf[0] << 8 | (unsigned char)buf[1]) : -1;
     if (m_timeout <= 0) {
         ssize_t n = ::write(m_fd, buf, len);
         if (n >= 0)

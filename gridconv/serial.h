@@ -40,8 +40,9 @@ public:
     // settle() waits for it.
     void markUnanswered();
     // A request of this line was refused with an exception. That is the module's whole answer,
-    // unless the request before it went unanswered: the exception may then be that one's late
-    // answer, with this request's own reply still to come, and it counts as no answer.
+    // unless the request before it, to the same node and function, went unanswered: the
+    // exception may then be that one's late answer, with this request's own reply still to
+    // come, and it counts as no answer.
     void markRefused();
     // Before a request: after an unanswered one, waits until the line has been quiet for the
     // late-reply window, dropping what comes meanwhile; then drops what the line holds. A reply
@@ -72,6 +73,8 @@ private:
     int m_baudrate;
     bool m_unanswered;
     bool m_afterUnanswered;   // the request now on the line followed an unanswered one
+    int m_request;            // node and function of the request now on the line
+    int m_owed;               // node and function of the last unanswered request
     int64_t m_quietSince;   // monotonic ms: the end of the unanswered request's wait, or the last byte since
 };
 

@@ -737,6 +737,7 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         const char* name;
         Answer answers[3];   // to the three attempts
         bool waits;          // whether the next request waits for a late reply first
+        bool afterNode2 = false;   // node 2 went unanswered just before: it owes node 1 nothing
     } cases[] = {
         { "exception to the request", { exception, exception, exception }, false },
         { "exception with code 0", { exceptionOf(0, 0, 0), exceptionOf(0, 0, 0), exceptionOf(0, 0, 0) }, false },
@@ -749,14 +750,20 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         { "bad CRC after an exception", { exception, exception, badCrc }, true },
         { "cut reply after an exception", { exception, exception, cut }, true },
         { "no answer after an exception", { exception, exception, none }, true },
+        { "exception after another node's unanswered request", { exception, exception, exception }, false, true },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const int timeoutMs = k.waits ? 300 : 10000;
+        // Node 2's unanswered attempts each cost a time-out: the times are checked only where
+        // no request goes unanswered.
+        const bool timed = !k.waits && !k.afterNode2;
+        const int timeoutMs = timed ? 10000 : 300;
         Bus bus(1, timeoutMs);
         // The requests from this one on, three of them, get the case's answers.
         std::atomic<int> refusedFrom{ 1 << 20 };
         ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
+            if (q[0] == 2)
+                return;
             const int n = s.requests() - 1 - refusedFrom;
             s.send(n >= 0 && n < 3 ? k.answers[n](q) : readReply(q));
         });
@@ -764,6 +771,13 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         // it, so a refused answer leads to the next attempt.
         ASSERT_EQ(bus.conn.process(false), 1);
         ASSERT_TRUE(bus.conn.getLastResult());
+        if (k.afterNode2) {
+            ModbusConnection node2(kPath, &bus.serial, 2, false);
+            ASSERT_EQ(node2.open(), 1);
+            node2.process(false);
+            ASSERT_FALSE(node2.getLastResult());
+            ASSERT_TRUE(bus.serial.awaitingLateReply());
+        }
         const int before = slave.requests();
         refusedFrom = before;
         const auto t0 = std::chrono::steady_clock::now();
@@ -778,7 +792,7 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         const auto t3 = std::chrono::steady_clock::now();
         EXPECT_TRUE(bus.conn.getLastResult());
         EXPECT_EQ(bus.values()[42], 200.0f);
-        if (!k.waits) {
+        if (timed) {
             auto ms = [](std::chrono::steady_clock::duration d) {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
             };
