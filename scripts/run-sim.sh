@@ -2,8 +2,8 @@
 # Fresh Debian 12 to a running panel on a simulated cabinet: packages, configure, build what the
 # run needs, a runtime tree under run-tree/ (or $RUN_DIR), the simulator, then the panel.
 # However it is stopped (Ctrl-C, the terminal closed, SIGTERM, SIGINT from a script, or killed
-# outright), the programs stop and what they made in the tree goes with them; when one of them
-# ends, the others are stopped too.
+# outright), the build or the programs stop and what they made in the tree goes with them; when
+# one of them ends, the others are stopped too.
 #
 # Run again under bash (for wait -n) with SIGINT and SIGTERM at their defaults: a script starts
 # its background jobs with SIGINT ignored, and a shell can never trap a signal that was ignored
@@ -85,13 +85,51 @@ if [ -z "$QT_QPA_PLATFORM" ] && [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; 
     fi
 fi
 
-sh scripts/deps.sh
+# The package manager is left to finish what it began, but without the lock: a stop here must
+# not keep the tree in use.
+sh scripts/deps.sh 9>&-
 BUILD=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# A build step ($@) runs in a process group of its own, which a stop ends whole: cmake, make and
+# every compiler, not only the process started here. Its first process, a shell, gets SIGTERM
+# from the kernel when this shell dies, however it dies (kill -9 too), and passes it on to the
+# group. The build gets no descriptor of the lock, so that nothing of it can hold the tree.
+BUILD_PID=""
+build_step() {
+    setpriv --pdeathsig TERM -- setsid sh -c '[ "$PPID" = "$0" ] || exit 1
+        trap "trap \"\" TERM; kill -TERM 0; wait; exit 143" TERM
+        "$@" &
+        wait $!' "$$" "$@" 9>&- &
+    BUILD_PID=$!
+    wait "$BUILD_PID"
+}
+# Ends the build's group: SIGTERM, up to five seconds to end, then SIGKILL for what is left.
+stop_build() {
+    local n=0
+    set +e
+    trap '' INT TERM HUP
+    echo "Stopping the build." >&2
+    if [ -n "$BUILD_PID" ]; then
+        kill -TERM -- -"$BUILD_PID" "$BUILD_PID" 2>/dev/null
+        while kill -0 -- -"$BUILD_PID" 2>/dev/null && [ $n -lt 50 ]; do
+            sleep 0.1
+            n=$((n + 1))
+        done
+        kill -KILL -- -"$BUILD_PID" 2>/dev/null
+        wait 2>/dev/null
+    fi
+    exit "$1"
+}
+trap 'stop_build 130' INT
+trap 'stop_build 143' TERM
+trap 'stop_build 129' HUP
+build_step cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what runs: the panel (which brings its libraries), the simulator and the translation;
 # the tests and benchmarks are the test command's.
-cmake --build "$BUILD" -j "$JOBS" --target stationpanel cabinetsim translations
+build_step cmake --build "$BUILD" -j "$JOBS" --target stationpanel cabinetsim translations
+BUILD_PID=""
+trap - INT TERM HUP
 BIN=$(cd "$BUILD/bin" && pwd)
 
 # Configuration comes fresh from the template; logs and settings of earlier runs stay.

@@ -2,15 +2,16 @@
 # Stops the run command (scripts/run-sim.sh) every way a person or a script does, kill -9 of the
 # command itself included, and checks each time that the panel, the simulator and the run
 # command have ended and that nothing of theirs is left in the runtime tree: no bus endpoint, no
-# command FIFO, no link to a pty. Also started through a link, with its restart marker already
-# in the environment, a second time on a tree in use (refused; the first run goes on), again at
-# once on a tree whose run was killed outright, without a display (the screen served on the
-# loopback alone), with the VNC port taken (refused), with the port taken during the build
-# (refused before anything starts) and with the port bound where the X server cannot take it (the
-# busy port named).
+# command FIFO, no link to a pty. Also stopped by SIGTERM or kill -9 during its build with no
+# terminal (the build ends too, and a new start works at once), started through a link, with its
+# restart marker already in the environment, a second time on a tree in use (refused; the first
+# run goes on), again at once on a tree whose run was killed outright, without a display (the
+# screen served on the loopback alone), with the VNC port taken (refused), with the port taken
+# during the build (refused before anything starts) and with the port bound where the X server
+# cannot take it (the busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About two minutes once built.
+# About 40 s once built, on eight cores.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -65,10 +66,18 @@ free_port() {
         LocalPort => 0) or die "listen: $!"; print $s->sockport'
 }
 
+# True while process $1 runs; a zombie has ended, whoever is left to reap it.
+running() {
+    kill -0 "$1" 2>/dev/null || return 1
+    st=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    st=${st##*) }
+    [ "${st%% *}" != Z ]
+}
+
 # True when process $1 ends within $2 tenths of a second.
 ends_within() {
     n=0
-    while kill -0 "$1" 2>/dev/null; do
+    while running "$1"; do
         [ $n -ge "$2" ] && return 1
         sleep 0.1
         n=$((n + 1))
@@ -415,6 +424,70 @@ port_bound_not_listening() {
     report $r "a VNC port the X server cannot bind is named on the console"
 }
 
+# With no terminal (started through setsid), SIGTERM or kill -9 ($2) during the build ends the
+# whole build, what it started included, and a new start on the tree works at once. The build is
+# held by a cmake first on the PATH, which starts a process that stands for make and its
+# compilers and waits for it; the two process ids are in $WORK/stalled-$2 once both run.
+stopped_during_build() {
+    name=$1
+    how=$2
+    tree="$WORK/build-$how"
+    stalled="$WORK/stalled-$how"
+    mkdir -p "$tree" "$WORK/stall"
+    cat > "$WORK/stall/cmake" <<'EOF'
+#!/bin/sh
+case " $* " in
+*" --build "*)
+    sleep 300 < /dev/null > /dev/null 2>&1 &
+    echo "$$ $!" > "$STALL_FILE.part"
+    mv "$STALL_FILE.part" "$STALL_FILE"
+    wait
+    exit 1
+    ;;
+esac
+exec "$REAL_CMAKE" "$@"
+EOF
+    chmod +x "$WORK/stall/cmake"
+    (trap '' INT; exec env REAL_CMAKE="$(command -v cmake)" STALL_FILE="$stalled" PATH="$WORK/stall:$PATH" \
+        RUN_DIR="$tree" setsid sh scripts/run-sim.sh > "$WORK/out-build-$how" 2>&1) &
+    run=$!
+    REASON="the build did not start (see $WORK/out-build-$how)"
+    r=1
+    n=0
+    while ! [ -s "$stalled" ] && kill -0 "$run" 2>/dev/null && [ $n -lt 3000 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    if [ -s "$stalled" ]; then
+        build=$(cat "$stalled")
+        kill -"$how" "$run"
+        wait "$run" 2>/dev/null
+        # At once: the command has ended; nothing waits for the build's processes.
+        (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-after-$how" 2>&1) &
+        again=$!
+        left=""
+        for p in $build; do ends_within "$p" 100 || left="$left $p"; done
+        if [ -n "$left" ]; then
+            REASON="the build runs on:$left"
+            grep -q "in use" "$WORK/out-after-$how" && REASON="$REASON; the new start was refused"
+            kill -TERM "$again" 2>/dev/null
+        elif ! wait_ready "$tree" "$again"; then
+            REASON="the start after it did not come up (see $WORK/out-after-$how)"
+            kill -TERM "$again" 2>/dev/null
+        else
+            kill -TERM "$again"
+            check_clean "$tree" "$PANEL" "$SIM" "$again"
+            r=$?
+        fi
+        wait "$again" 2>/dev/null
+        for p in $build; do kill -KILL "$p" 2>/dev/null; done
+    else
+        kill -KILL "$run" 2>/dev/null
+        wait "$run" 2>/dev/null
+    fi
+    report $r "$name"
+}
+
 in_terminal "Ctrl-C in a terminal" ctrl-c
 in_terminal "terminal closed (hang-up)" hangup
 from_script "SIGTERM to the run command" sigterm
@@ -423,6 +496,8 @@ from_script "simulator killed outright: the panel stops too" kill-sim
 from_script "panel killed outright: the simulator stops too" kill-panel
 from_script "run through a link from another directory, RUN_DIR taken from there" link
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
+stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
+stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
 killed_run
 vnc_loopback

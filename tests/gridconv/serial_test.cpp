@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <linux/serial.h>
 #include <memory>
-#include <pthread.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 using cp::Serial;
 
@@ -343,8 +345,6 @@ struct ReadFailure {
     std::vector<int> errors;
 };
 
-void ignoreSignal(int) {}
-
 }
 
 TEST(Serial, AReadInterruptedOrNotReadyInTheMiddleOfAReplyKeepsTheWholeReply)
@@ -373,36 +373,98 @@ TEST(Serial, AReadInterruptedOrNotReadyInTheMiddleOfAReplyKeepsTheWholeReply)
     }
 }
 
+namespace {
+
+// The far end of the signal test. Each part of the reply is brought by a signal that a timer of
+// the reading thread raises while that thread waits: the handler writes the part and waits until
+// it is in the line's input, so the wait the signal cut short finds it there however late the
+// reader runs again. The timer raises the signal on its own, within the wait's time, so a reader
+// slowed by a loaded host cannot miss it; one that ends its wait at the signal stops short.
+struct SignalledReply {
+    int master = -1;
+    int slave = -1;
+    timer_t timer;
+    const std::vector<unsigned char>* parts = nullptr;
+    size_t partCount = 0;
+    volatile sig_atomic_t sent = 0;   // parts written by the handler
+    size_t got = 0;                   // bytes the receive has read
+};
+SignalledReply g_reply;
+
+void writeNextPart(int)
+{
+    const int saved = errno;
+    if (size_t(g_reply.sent) < g_reply.partCount) {
+        const std::vector<unsigned char>& part = g_reply.parts[g_reply.sent];
+        if (::write(g_reply.master, part.data(), part.size()) == ssize_t(part.size())) {
+            struct pollfd in = { g_reply.slave, POLLIN, 0 };
+            poll(&in, 1, 10000);
+        }
+        g_reply.sent = g_reply.sent + 1;
+    }
+    errno = saved;
+}
+
+void armSignal(int ms)
+{
+    struct itimerspec at;
+    memset(&at, 0, sizeof at);
+    at.it_value.tv_nsec = ms * 1000000L;
+    timer_settime(g_reply.timer, 0, &at, nullptr);
+}
+
+// Once the first part is all read, the receive waits in the gap of the reply (20 ms): the next
+// signal comes within it.
+ssize_t readThenSignalInTheGap(int fd, void* buf, size_t len)
+{
+    const ssize_t n = ::read(fd, buf, len);
+    if (n > 0) {
+        const size_t before = g_reply.got;
+        g_reply.got += size_t(n);
+        if (before < g_reply.parts[0].size() && g_reply.got >= g_reply.parts[0].size())
+            armSignal(10);
+    }
+    return n;
+}
+
+}
+
 // A signal cuts a wait short; the receive waits on for the rest of its time, both for the first
-// byte and in the gaps of a reply.
+// byte and in the gap of a reply.
 TEST(Serial, SignalsDuringTheWaitsDoNotCutAReplyShort)
 {
-    struct sigaction quiet, old;
-    memset(&quiet, 0, sizeof quiet);
-    quiet.sa_handler = ignoreSignal;   // no SA_RESTART, and select is never restarted anyway
-    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
     RuntimeTree tree;
     PtyPair pty(tree);
     Serial s("/dev/ttySAC1", "19200,n,8,1", 300, 10);
     ASSERT_EQ(s.open(), 1);
-    const pthread_t reader = pthread_self();
-    auto signalFor = [&](int us) {
-        for (int t = 0; t < us; t += 200) {
-            pthread_kill(reader, SIGUSR1);
-            spinUs(200);
-        }
-    };
-    std::thread peer([&] {
-        signalFor(3000);
-        pty.write({ 1, 2, 3 });
-        signalFor(3000);
-        pty.write({ 4, 5, 6, 7 });
-        signalFor(3000);
-    });
+    const std::vector<unsigned char> parts[] = { { 1, 2, 3 }, { 4, 5, 6, 7 } };
+    g_reply.master = pty.master;
+    g_reply.slave = pty.slave;
+    g_reply.parts = parts;
+    g_reply.partCount = 2;
+    g_reply.sent = 0;
+    g_reply.got = 0;
+
+    struct sigaction bring, old;
+    memset(&bring, 0, sizeof bring);
+    bring.sa_handler = writeNextPart;   // no SA_RESTART, and select is never restarted anyway
+    ASSERT_EQ(sigaction(SIGUSR1, &bring, &old), 0);
+    struct sigevent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.sigev_notify = SIGEV_THREAD_ID;
+    ev.sigev_signo = SIGUSR1;
+    ev._sigev_un._tid = gettid();
+    ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &ev, &g_reply.timer), 0);
+
+    Serial::setRead(readThenSignalInTheGap);
+    armSignal(20);   // well within the wait for the first byte (300 ms)
     char buf[256];
     const int got = s.recv(buf, sizeof buf);
-    peer.join();
+    Serial::setRead(nullptr);
+    timer_delete(g_reply.timer);
     sigaction(SIGUSR1, &old, nullptr);
+
+    EXPECT_EQ(g_reply.sent, 2) << "a signal in each wait";
     EXPECT_EQ(got, 7);
     EXPECT_EQ(buf[6], 7);
 }

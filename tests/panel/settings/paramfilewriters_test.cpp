@@ -42,8 +42,11 @@ std::string paramFile(int lines, float line3)
     return s;
 }
 
-// Another writer holding the file's lock: until the test lets it go, at the latest after ten
-// seconds, so that a writer that waits without a bound makes the test fail rather than hang.
+// Another writer holding the file's lock until the test lets it go, or once the seam's clock
+// has gone on far longer than the bounded waits of all four writers together, so that a writer
+// that waits without a bound makes the test fail rather than hang. Measured on the seam, which
+// the writers' waits step, not in real time: a loaded host may take many seconds over waits
+// that step the fake clock by a few.
 class Holder {
 public:
     explicit Holder(const std::string& lockName)
@@ -51,10 +54,12 @@ public:
         thread_ = std::thread([this, lockName] {
             const int fd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
             const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+            const int64_t until = TimeSeam::monotonicMs() + 20LL * ParamFileLock::WAIT_MS;
             std::unique_lock<std::mutex> l(m_);
             state_ = locked ? 1 : -1;
             cv_.notify_all();
-            cv_.wait_for(l, std::chrono::seconds(10), [this] { return release_; });
+            while (!release_ && TimeSeam::monotonicMs() < until)
+                cv_.wait_for(l, std::chrono::milliseconds(10));
             if (fd >= 0)
                 ::close(fd);
         });
@@ -162,7 +167,7 @@ TEST(ParamFileWriters, NothingLostSilentlyAndTheScreenWaitsNoLongerThanItsBound)
         const char* during;
     };
     const Row rows[] = {
-        { "holder_keeps_the_lock_10_s", HolderOnly, "RRRR" },
+        { "another_writer_keeps_the_lock", HolderOnly, "RRRR" },
         { "lock_name_is_a_directory", DirectoryHeld, "RRRR" },
         { "lock_file_read_only", ReadOnlyHeld, "RRRR" },
         { "no_lock_can_be_had", NoLock, "DRRD" },
