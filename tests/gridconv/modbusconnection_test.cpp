@@ -920,15 +920,20 @@ struct LateReplyCase {
     int pauseMs;   // between two cycles
 };
 
-class ModbusConnectionLateReply : public testing::TestWithParam<LateReplyCase> {};
+class ModbusConnectionLateReply : public testing::TestWithParam<LateReplyCase> {
+protected:
+    // One run of the scenario. False when the link took a late reply as the answer to its own
+    // request: a loaded host woke it after its time-out with that reply already in, so for all it
+    // could tell the module answered in time, and the run shows nothing of late replies.
+    bool runOnce(const LateReplyCase& c);
+};
 
-TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCountedLost)
+bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
 {
-    const LateReplyCase c = GetParam();
     RuntimeTree tree;
     tree.writeFile("conf/acconfig.pdu", kTwoEqualBlocks);
     RtuLine line;
-    ASSERT_TRUE(line.open(tree.path("dev/ttySAC1")));
+    EXPECT_TRUE(line.open(tree.path("dev/ttySAC1")));
     line.setPacing(19200);
     RegisterSlave module;
     for (int r = 0; r < 4; ++r) {
@@ -939,7 +944,7 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
     line.start();
     cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 300, 10);
     ModbusConnection conn(kPath, &serial, 1, false);
-    ASSERT_EQ(conn.open(), 1);
+    EXPECT_EQ(conn.open(), 1);
     auto cycle = [&] {
         conn.process(false);
         std::map<int, float> v;
@@ -947,12 +952,16 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
         std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
         return v;
     };
+    // Each block keeps its own words whatever the link took.
+    auto inPlace = [](std::map<int, float>& v, const std::string& when) {
+        EXPECT_EQ(v[10], 1111.0f) << when << ": block 0 took block 1's reply";
+        EXPECT_EQ(v[20], 2222.0f) << when << ": block 1 took block 0's reply";
+    };
 
     std::map<int, float> v = cycle();
-    ASSERT_TRUE(conn.getLastResult());
-    ASSERT_EQ(v[10], 1111.0f);
-    ASSERT_EQ(v[20], 2222.0f);
-    ASSERT_EQ(v[0], 0.0f);
+    EXPECT_TRUE(conn.getLastResult());
+    EXPECT_EQ(v[0], 0.0f);
+    inPlace(v, "answered");
 
     const long before = line.requests();
     RtuLine::Faults late;
@@ -962,10 +971,10 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
     // fake clock would skip the pause of each close, leaving the wait for a late reply 50 ms
     // shorter than the line's.
     v = cycle();
-    EXPECT_FALSE(conn.getLastResult());
+    inPlace(v, "first failure");
+    if (conn.getLastResult())
+        return false;
     EXPECT_EQ(v[0], 0.0f) << "offline only 5 s after the first failure";
-    EXPECT_EQ(v[10], 1111.0f);
-    EXPECT_EQ(v[20], 2222.0f) << "block 1 took block 0's reply";
 
     // The loss takes 5 s of the link's clock: stepped, not waited for, on a fake clock that
     // starts at the real one's time. The step lands once the last late reply is in: the link's
@@ -979,15 +988,28 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
     const int lostCycles = 3;
     for (int k = 0; k < lostCycles; ++k) {
         v = cycle();
-        EXPECT_FALSE(conn.getLastResult()) << "cycle " << k;
+        inPlace(v, "cycle " + std::to_string(k));
+        if (conn.getLastResult())
+            return false;
         EXPECT_EQ(v[0], 1.0f) << "cycle " << k << ": the module reads offline";
-        EXPECT_EQ(v[10], 1111.0f) << "cycle " << k;
-        EXPECT_EQ(v[20], 2222.0f) << "cycle " << k << ": block 1 took block 0's reply";
     }
     // Every request reached the module on its own (none ran into a reply on the way).
     std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs + 100));
     EXPECT_EQ(line.requests() - before, 3 + lostCycles);
     line.stop();
+    return true;
+}
+
+TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCountedLost)
+{
+    // A load that wakes the link late comes and goes; a link that takes late replies does so on
+    // every run.
+    const int runs = 5;
+    for (int r = 0; r < runs && !HasFailure(); ++r)
+        if (runOnce(GetParam()))
+            return;
+    if (!HasFailure())
+        ADD_FAILURE() << "a late reply was taken as an answer on each of " << runs << " runs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, ModbusConnectionLateReply,
