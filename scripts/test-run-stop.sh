@@ -232,6 +232,25 @@ second_start() {
 
 # Killed outright (kill -9), the run command cannot stop anything itself: the panel and the
 # simulator end with it all the same and clean up, and a second start on the tree works at once.
+# A new start on $tree after a stop, its console in $1; check_again then wants it up and stops
+# it clean: r 0, or 1 with REASON.
+start_again() {
+    (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$1" 2>&1) &
+    again=$!
+}
+check_again() {
+    r=1
+    if ! wait_ready "$tree" "$again"; then
+        REASON="the start after it did not come up (see $1)"
+        kill -TERM "$again" 2>/dev/null
+    else
+        kill -TERM "$again"
+        check_clean "$tree" "$PANEL" "$SIM" "$again"
+        r=$?
+    fi
+    wait "$again" 2>/dev/null
+}
+
 killed_run() {
     tree="$WORK/killed"
     mkdir -p "$tree"
@@ -243,17 +262,8 @@ killed_run() {
         kill -KILL "$run"
         wait "$run" 2>/dev/null
         if check_clean "$tree" "$PANEL" "$SIM"; then
-            (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-again" 2>&1) &
-            again=$!
-            if ! wait_ready "$tree" "$again"; then
-                REASON="the start after it did not come up (see $WORK/out-again)"
-                kill -TERM "$again" 2>/dev/null
-            else
-                kill -TERM "$again"
-                check_clean "$tree" "$PANEL" "$SIM" "$again"
-                r=$?
-            fi
-            wait "$again" 2>/dev/null
+            start_again "$WORK/out-again"
+            check_again "$WORK/out-again"
         fi
     fi
     report $r "run command killed outright: the panel and the simulator end with it; a new start works at once"
@@ -463,23 +473,17 @@ EOF
         kill -"$how" "$run"
         wait "$run" 2>/dev/null
         # At once: the command has ended; nothing waits for the build's processes.
-        (trap '' INT; RUN_DIR="$tree" exec sh scripts/run-sim.sh > "$WORK/out-after-$how" 2>&1) &
-        again=$!
+        start_again "$WORK/out-after-$how"
         left=""
         for p in $build; do ends_within "$p" 100 || left="$left $p"; done
         if [ -n "$left" ]; then
             REASON="the build runs on:$left"
             grep -q "in use" "$WORK/out-after-$how" && REASON="$REASON; the new start was refused"
             kill -TERM "$again" 2>/dev/null
-        elif ! wait_ready "$tree" "$again"; then
-            REASON="the start after it did not come up (see $WORK/out-after-$how)"
-            kill -TERM "$again" 2>/dev/null
+            wait "$again" 2>/dev/null
         else
-            kill -TERM "$again"
-            check_clean "$tree" "$PANEL" "$SIM" "$again"
-            r=$?
+            check_again "$WORK/out-after-$how"
         fi
-        wait "$again" 2>/dev/null
         for p in $build; do kill -KILL "$p" 2>/dev/null; done
     else
         kill -KILL "$run" 2>/dev/null
