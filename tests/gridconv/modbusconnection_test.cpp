@@ -635,14 +635,14 @@ TEST(ModbusConnectionBus, RepliesOnlyAScriptedSlaveSends)
         { "standard CRC under swapped order", 0, [](const Bytes& q, ScriptedSlave& s) { s.send(readReply(q)); }, false },
         { "wrong byte count, good CRC", 1,
             [](const Bytes& q, ScriptedSlave& s) { Bytes r = readReply(q); r.resize(r.size() - 4); r[2] -= 2; s.send(withCrc(r)); }, false },
-        // Either side of the 20 ms that end a reply, each far from it: the short gap is kept
-        // busy rather than slept, the long one outlasts a late wake-up of the link's thread.
-        { "reply in two pieces 2 ms apart", 1,
+        // Either side of the 20 ms that end a reply, each far from it: the second piece of the
+        // short gap is in the line before the link waits for more (SplitReply), the long one
+        // outlasts a late wake-up of the link's thread.
+        { "reply in two pieces, the second at once", 1,
             [](const Bytes& q, ScriptedSlave& s) {
                 Bytes r = readReply(q);
+                SplitReply::arm(4, Bytes(r.begin() + 4, r.end()));
                 s.send(Bytes(r.begin(), r.begin() + 4));
-                spinUs(2000);
-                s.send(Bytes(r.begin() + 4, r.end()));
             },
             true },
         { "reply in two pieces 300 ms apart", 1,
@@ -668,6 +668,7 @@ TEST(ModbusConnectionBus, RepliesOnlyAScriptedSlaveSends)
     for (const Case& k : cases) {
         std::string tables = replaced(smallTables(), "50/20/2\t5", k.order ? "50/20/2\t1" : "50/20/2\t0");
         Bus bus(1, kReplyWaitMs, false, tables);
+        SplitReply split(bus.pty.master, bus.pty.slave);
         ScriptedSlave slave(bus.pty.master, k.answer);
         bus.conn.process(false);
         EXPECT_EQ(bus.conn.getLastResult(), k.accepted) << k.name;

@@ -2,8 +2,11 @@
 #define TESTS_PTYPAIR_H
 
 #include "runtimetree.h"
+#include "serial.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/select.h>
@@ -80,17 +83,71 @@ struct PtyPair {
     }
 };
 
-// Busy for a while without giving up the processor: a sleeping far end on a loaded host may be
-// woken far later than asked, which would turn a short gap inside a reply into a long one.
-inline void spinUs(int us)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long end = now.tv_sec * 1000000LL + now.tv_nsec / 1000 + us;
-    do
-        clock_gettime(CLOCK_MONOTONIC, &now);
-    while (now.tv_sec * 1000000LL + now.tv_nsec / 1000 < end);
-}
+// A reply in two parts with a gap far below the 20 ms that end a reply, however late a loaded
+// host runs either side: once the link has read the first part, its own read writes the rest at
+// the far end and waits until it is in the line's input, where the receive's wait for more finds
+// it. While one lives it is the line's read.
+class SplitReply {
+public:
+    SplitReply(int master, int slave)
+    {
+        std::lock_guard<std::mutex> g(lock());
+        state().master = master;
+        state().slave = slave;
+        state().rest.clear();
+        cp::Serial::setRead(read);
+    }
+    ~SplitReply() { cp::Serial::setRead(nullptr); }
+    // The rest follows once the link has read firstSize bytes from now on.
+    static void arm(size_t firstSize, const std::vector<unsigned char>& rest)
+    {
+        std::lock_guard<std::mutex> g(lock());
+        state().first = firstSize;
+        state().got = 0;
+        state().rest = rest;
+    }
+
+private:
+    struct State {
+        int master = -1;
+        int slave = -1;
+        size_t first = 0;
+        size_t got = 0;
+        std::vector<unsigned char> rest;
+    };
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
+    static std::mutex& lock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static ssize_t read(int fd, void* buf, size_t len)
+    {
+        const ssize_t n = ::read(fd, buf, len);
+        std::vector<unsigned char> rest;
+        int master, slave;
+        {
+            std::lock_guard<std::mutex> g(lock());
+            State& s = state();
+            if (n > 0 && !s.rest.empty()) {
+                s.got += size_t(n);
+                if (s.got >= s.first)
+                    rest.swap(s.rest);
+            }
+            master = s.master;
+            slave = s.slave;
+        }
+        if (!rest.empty() && ::write(master, rest.data(), rest.size()) == ssize_t(rest.size())) {
+            struct pollfd in = { slave, POLLIN, 0 };
+            poll(&in, 1, 10000);
+        }
+        return n;
+    }
+};
 
 // The textbook bitwise Modbus CRC, kept apart from the table-driven one under test; the
 // low byte goes first on the wire.

@@ -222,18 +222,15 @@ TEST(Serial, RecvEndsAtTheGapOrTheTimeout)
     EXPECT_EQ(s.recv(buf, sizeof buf), 10);
     EXPECT_EQ(buf[9], 10);
 
-    // Bytes that keep coming within 20 ms belong to the same reply; a longer gap ends it. Each
-    // gap is far from the limit: the short one is kept busy rather than slept, since a loaded
-    // host may wake a sleeper late, and the long one outlasts a late wake-up of the reader.
-    std::thread peer([&] {
+    // Bytes that follow within 20 ms belong to the same reply; the reply ends when none follow,
+    // and what comes later is the next one's.
+    {
+        SplitReply split(pty.master, pty.slave);
+        SplitReply::arm(3, { 4, 5 });
         pty.write({ 1, 2, 3 });
-        spinUs(2000);
-        pty.write({ 4, 5 });
-        usleep(300000);
-        pty.write({ 6 });
-    });
-    EXPECT_EQ(s.recv(buf, sizeof buf), 5);
-    peer.join();
+        EXPECT_EQ(s.recv(buf, sizeof buf), 5);
+    }
+    pty.write({ 6 });
     EXPECT_EQ(s.recv(buf, sizeof buf), 1);
 
     // A full buffer ends the receive at once.
