@@ -93,7 +93,7 @@ void Serial::setRead(ReadFn fn)
 
 Serial::Serial(const char* device, const char* settings, int timeoutMs, int delayMs)
     : m_timeout(timeoutMs), m_delay(delayMs < 1000 ? delayMs : 990), m_fd(-1), m_baudrate(1),
-      m_unanswered(false), m_afterUnanswered(false), m_request(-1), m_owed(-1), m_quietSince(0)
+      m_unanswered(false), m_request(-1), m_owed(-1), m_quietSince(0)
 {
     memset(m_device, 0, sizeof m_device);
     memset(m_settings, 0, sizeof m_settings);
@@ -162,13 +162,15 @@ void Serial::markRefused()
 {
     // Only the node and function asked can refuse, so only a late reply they owe can be taken
     // for the refusal.
-    if (m_afterUnanswered && m_owed == m_request)
+    if (m_owed >= 0 && m_owed == m_request)
         markUnanswered();
 }
 
 void Serial::settle()
 {
-    m_afterUnanswered = m_unanswered;
+    // Only an unanswered request right before this one can be owed a reply.
+    if (!m_unanswered)
+        m_owed = -1;
     if (m_fd < 0)
         return;
     if (m_unanswered) {

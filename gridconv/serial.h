@@ -72,9 +72,8 @@ private:
     int m_fd;
     int m_baudrate;
     bool m_unanswered;
-    bool m_afterUnanswered;   // the request now on the line followed an unanswered one
     int m_request;            // node and function of the request now on the line
-    int m_owed;               // node and function of the last unanswered request
+    int m_owed;               // node and function of an unanswered request right before it, else -1
     int64_t m_quietSince;   // monotonic ms: the end of the unanswered request's wait, or the last byte since
 };
 

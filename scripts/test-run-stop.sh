@@ -11,7 +11,7 @@
 # cannot take it (the busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About 40 s once built, on eight cores.
+# About 45 s once built, on eight cores.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -230,8 +230,6 @@ second_start() {
     report $r "a second start on a tree in use is refused; the first goes on"
 }
 
-# Killed outright (kill -9), the run command cannot stop anything itself: the panel and the
-# simulator end with it all the same and clean up, and a second start on the tree works at once.
 # A new start on $tree after a stop, its console in $1; check_again then wants it up and stops
 # it clean: r 0, or 1 with REASON.
 start_again() {
@@ -251,6 +249,8 @@ check_again() {
     wait "$again" 2>/dev/null
 }
 
+# Killed outright (kill -9), the run command cannot stop anything itself: the panel and the
+# simulator end with it all the same and clean up, and a second start on the tree works at once.
 killed_run() {
     tree="$WORK/killed"
     mkdir -p "$tree"
