@@ -104,6 +104,17 @@ build_step() {
     BUILD_PID=$!
     wait "$BUILD_PID"
 }
+# Whether a process of the build's group still runs. One that has ended but waits to be reaped
+# (its parent gone, by whoever is process 1 here, which may take seconds) holds nothing.
+build_runs() {
+    local f line
+    for f in /proc/[0-9]*/stat; do
+        read -r line < "$f" 2>/dev/null || continue
+        set -- ${line##*) }
+        [ "$1" != Z ] && [ "$3" = "$BUILD_PID" ] && return 0
+    done
+    return 1
+}
 # Ends the build's group: SIGTERM, up to five seconds to end, then SIGKILL for what is left.
 stop_build() {
     local n=0
@@ -112,7 +123,7 @@ stop_build() {
     echo "Stopping the build." >&2
     if [ -n "$BUILD_PID" ]; then
         kill -TERM -- -"$BUILD_PID" "$BUILD_PID" 2>/dev/null
-        while kill -0 -- -"$BUILD_PID" 2>/dev/null && [ $n -lt 50 ]; do
+        while build_runs && [ $n -lt 50 ]; do
             sleep 0.1
             n=$((n + 1))
         done
