@@ -442,60 +442,27 @@ void AcHandler::pollModule(DeviceStruct* d)
 
 void AcHandler::setAlarmIndices(const std::vector<int>& indices)
 {
-    std::vector<int> sorted;
+    m_alarmIndices.clear();
     // Value 0 says whether the module answers: it is never held.
     for (int i : indices)
         if (i > 0 && i < TABLE_SIZE)
-            sorted.push_back(i);
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    // Every module's connection has the same tables.
-    DeviceStruct* any = m_open == 1 ? device(1) : nullptr;
-    const cp::ModbusConnection* c = any ? any->connection : nullptr;
-    m_alarmIndices.clear();
-    for (int i : sorted) {
-        // A value worked out from other signals (or the events' summary) may rest on what the
-        // poll before decoded, as signals are evaluated in id order: it counts from its second read.
-        bool derived = true;
-        if (c) {
-            int decoded = 0, worked = 0;
-            for (const auto& s : c->dataSignals()) {
-                if (s.second->dataIndex != i)
-                    continue;
-                if (s.second->block >= 0)
-                    ++decoded;
-                else
-                    ++worked;
-            }
-            derived = decoded == 0 || worked > 0;
-        }
-        m_alarmIndices.push_back(HeldValue{ i, derived ? 2 : 1 });
-    }
+            m_alarmIndices.push_back(i);
+    std::sort(m_alarmIndices.begin(), m_alarmIndices.end());
+    m_alarmIndices.erase(std::unique(m_alarmIndices.begin(), m_alarmIndices.end()), m_alarmIndices.end());
 }
 
 std::vector<int> AcHandler::alarmIndices() const
 {
-    std::vector<int> out;
-    for (const HeldValue& h : m_alarmIndices)
-        out.push_back(h.index);
-    return out;
+    return m_alarmIndices;
 }
 
 void AcHandler::holdUnreadAlarms(DeviceStruct* d)
 {
     std::map<int, float>& v = *d->valueMap;
-    const bool lost = Saturate::toInt32(at(v, 0)) != 0;
-    for (const HeldValue& h : m_alarmIndices) {
-        unsigned char& reads = d->alarmReads[h.index];
-        if (lost)
-            reads = 0;
-        else if (reads < h.reads && d->connection->isFresh(h.index))
-            ++reads;
-        if (reads < h.reads) {
-            auto it = v.find(h.index);
-            if (it != v.end())
-                it->second = 0.0f;
-        }
+    for (int i : m_alarmIndices) {
+        auto it = v.find(i);
+        if (it != v.end() && d->connection->isUnread(i))
+            it->second = 0.0f;
     }
 }
 
@@ -536,6 +503,8 @@ void AcHandler::process()
                 m_pollList.push_back(m);
             else
                 m_lostList.push_back(m);
+            // The link keeps raw sensor counts: a probed module shows degrees as a polled one does.
+            deriveValues(m, *d->valueMap);
             storeFixedPoint(d);
         }
     }
@@ -593,18 +562,7 @@ void AcHandler::serveModule(int m, DeviceStruct* d)
     if (m_faultRecordFlagIndex >= 0 && c->isFresh(m_faultRecordFlagIndex))
         d->faultRequest = Saturate::toInt32(at(v, m_faultRecordFlagIndex));
 
-    if (m < U2_UNIT) {
-        v[156] = float(getTemperature(at(v, 156)));
-        v[164] = float(getEnvTemperatureU1(at(v, 164)));
-    } else {
-        v[156] = float(getTemperatureModule11(at(v, 156)));
-        v[164] = float(getTemperatureModule11(at(v, 164)));
-    }
-
-    v[174] = at(v, 136) + at(v, 137) + at(v, 138);
-    v[175] = at(v, 139) + at(v, 140) + at(v, 141);
-    v[176] = at(v, 142) + at(v, 143) + at(v, 144);
-    v[177] = v[176] == 0.0f ? 0.0f : v[174] / v[176];
+    deriveValues(m, v);
 
     if (Saturate::toInt32(at(v, 0)) == 0)
         integrateFresh(m, d);
@@ -625,6 +583,22 @@ void AcHandler::serveModule(int m, DeviceStruct* d)
 
     readFaultRecord(m, d);
     systemprocessingdata();
+}
+
+void AcHandler::deriveValues(int m, std::map<int, float>& v)
+{
+    if (m < U2_UNIT) {
+        v[156] = float(getTemperature(at(v, 156)));
+        v[164] = float(getEnvTemperatureU1(at(v, 164)));
+    } else {
+        v[156] = float(getTemperatureModule11(at(v, 156)));
+        v[164] = float(getTemperatureModule11(at(v, 164)));
+    }
+
+    v[174] = at(v, 136) + at(v, 137) + at(v, 138);
+    v[175] = at(v, 139) + at(v, 140) + at(v, 141);
+    v[176] = at(v, 142) + at(v, 143) + at(v, 144);
+    v[177] = v[176] == 0.0f ? 0.0f : v[174] / v[176];
 }
 
 void AcHandler::integrateFresh(int m, DeviceStruct* d)

@@ -68,8 +68,6 @@ public:
         Relaxed<int> values[TABLE_SIZE];         // value x 1000; value 0 is the not-available flag
         Relaxed<int> receivedCount;              // values of the last poll; reporting from 2 on
         int forSystem;                           // the pending write is part of a system write
-        // Polls that read each alarm value afresh since the module was last lost (polling thread).
-        unsigned char alarmReads[TABLE_SIZE];
     };
 
     AcHandler(int moduleCount, const char* pduPath, bool debug);
@@ -95,10 +93,10 @@ public:
     // Sends a module that asked for them its initial settings from the parameter files.
     void replayInitialSettings(int module);
     // The module values that open alarms or show a module's alarm or fault, as the owner's point
-    // maps name them. Each reads 0 (closed, as a loss leaves it) until a poll has read it since the
-    // module was last lost: a value kept from before the loss would open again an alarm that the
-    // module cleared while away. A value worked out from other signals counts from its second
-    // such read. Set after open() and before anything polls.
+    // maps name them. Each reads 0 (closed, as a loss leaves it) while it rests on a value not read
+    // since the start or since the module was last lost: a value kept from before the loss would
+    // open again an alarm that the module cleared while away. Set after open() and before
+    // anything polls.
     void setAlarmIndices(const std::vector<int>& indices);
     std::vector<int> alarmIndices() const;
     // Whether a thread runs process(): writes are refused without one, as they could never
@@ -225,6 +223,8 @@ private:
     void pollModule(DeviceStruct* d);
     void holdUnreadAlarms(DeviceStruct* d);
     void serveModule(int module, DeviceStruct* d);
+    // Degrees from the raw temperatures, and the phase sums.
+    void deriveValues(int module, std::map<int, float>& v);
     void storeFixedPoint(DeviceStruct* d);
     void integrateFresh(int module, DeviceStruct* d);
     void resendSetpoints(int module, DeviceStruct* d);
@@ -258,11 +258,7 @@ private:
     std::mutex m_recordLock;
     std::list<int> m_pollList;
     std::list<int> m_lostList;
-    struct HeldValue {
-        int index;
-        int reads;   // polls that must read it afresh before it counts
-    };
-    std::vector<HeldValue> m_alarmIndices;   // ascending, 1..TABLE_SIZE - 1
+    std::vector<int> m_alarmIndices;   // ascending, 1..TABLE_SIZE - 1
     int m_open;
     std::map<int, DeviceStruct*> m_devices;
     // The same devices by id without a tree walk: the getters look one up for every value, and

@@ -674,7 +674,7 @@ int ModbusConnection::parseExpression(char* text, Expression** out, int outBytes
     return 0;
 }
 
-int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap)
+int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap, bool* unread)
 {
     if (!exprs || bytes < (int)sizeof(Expression*))
         return -1;
@@ -694,9 +694,11 @@ int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap
             auto s = m_data.find(item.id);
             if (s == m_data.end())
                 break;
-            double v = s->second->value;
-            if (fromMap && s->second->dataIndex >= 0)
-                v = m_values[s->second->dataIndex];
+            const DataSignal* sig = s->second;
+            const bool published = fromMap && sig->dataIndex >= 0;
+            double v = published ? m_values[sig->dataIndex] : sig->value;
+            if (unread && (published ? sig->shownUnread : sig->unread))
+                *unread = true;
             int iv = 0;
             bool match = truncToInt(v, &iv) && item.value == iv;
             if (item.op == -1) {
@@ -763,6 +765,7 @@ int ModbusConnection::process(bool)
     m_allFresh = true;
     for (int i = 0; i < m_blockCount; ++i)
         m_allFresh = m_allFresh && accepted[i];
+    forgetReadsIfLost();
 
     int n = 0;
     for (auto& d : m_data) {
@@ -772,15 +775,27 @@ int ModbusConnection::process(bool)
             if (v >= -9999.0f)
                 v /= s->divisor;
             s->value = v;
+            if (accepted[s->block])
+                s->unread = false;
         }
+        if (d.first == m_statusSignal)
+            s->unread = false;
         if (s->dataIndex >= 0) {
-            int r = evalExpression(s->expressions, kExprBytes, false);
-            if (r == NONE_ID)
+            // Signals are taken in id order: one worked out from a signal of a higher id rests
+            // on that one's value from the poll before.
+            bool unread = false;
+            int r = evalExpression(s->expressions, kExprBytes, false, &unread);
+            if (r == NONE_ID) {
                 m_values[s->dataIndex] = s->value;
-            else if (r >= 0)
+                s->shownUnread = s->unread;
+            } else if (r >= 0) {
                 m_values[s->dataIndex] = (float)r;
-            if (s->block < 0)
+                s->shownUnread = unread;
+            }
+            if (s->block < 0) {
                 s->value = m_values[s->dataIndex];
+                s->unread = s->shownUnread;
+            }
         }
         if (++n % 200 == 0)
             esf::Thread::sleep(50);
@@ -799,33 +814,63 @@ void ModbusConnection::eventProcess()
         if (++n % 200 == 0)
             esf::Thread::sleep(50);
         if (ev.first == 1 || e->level < 2) {
-            e->active = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
+            bool unread = false;
+            e->active = evalExpression(e->expressions, kExprBytes, true, &unread) == 0 ? 1 : 0;
+            e->unread = unread;
         } else if (m_lastResult) {
-            int cond = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
-            if (cond == e->active) {
-                e->pending = 0;
-                e->firstSeen = 0;
-            } else if (!cond) {
-                e->active = 0;
-                e->pending = 0;
-            } else {
-                double now = esf::Time::getMonotonicMillis();
-                if (e->pending == 0)
-                    e->firstSeen = now;
-                ++e->pending;
-                if (e->pending >= 2 && now - e->firstSeen >= 5000.0) {
-                    e->active = 1;
-                    e->pending = 0;
-                }
-            }
+            bool unread = false;
+            int cond = evalExpression(e->expressions, kExprBytes, true, &unread) == 0 ? 1 : 0;
+            // A value kept from before a loss says nothing of the node now: the event stays as
+            // it was, and out of the summary, until it rests on values read since.
+            e->unread = unread;
+            if (!unread)
+                settleEvent(e, cond);
         }
-        if (e->active && e->level >= 3)
+        if (!e->active || e->unread)
+            continue;
+        if (e->level >= 3)
             ++faults;
-        else if (e->active && e->level == 2)
+        else if (e->level == 2)
             ++alarms;
     }
     if (m_summaryIndex >= 0)
         m_values[m_summaryIndex] = faults ? 2.0f : (alarms ? 1.0f : 0.0f);
+}
+
+void ModbusConnection::settleEvent(EventSignal* e, int cond)
+{
+    if (cond == e->active) {
+        e->pending = 0;
+        e->firstSeen = 0;
+    } else if (!cond) {
+        e->active = 0;
+        e->pending = 0;
+    } else {
+        double now = esf::Time::getMonotonicMillis();
+        if (e->pending == 0)
+            e->firstSeen = now;
+        ++e->pending;
+        if (e->pending >= 2 && now - e->firstSeen >= 5000.0) {
+            e->active = 1;
+            e->pending = 0;
+        }
+    }
+}
+
+void ModbusConnection::forgetReadsIfLost()
+{
+    auto st = m_data.find(m_statusSignal);
+    if (m_statusSignal < 0 || st == m_data.end() || st->second->value == 0.0f)
+        return;
+    // What was read before the loss is kept, but counts as read again only once read anew.
+    for (auto& d : m_data) {
+        if (d.first == m_statusSignal)
+            continue;
+        d.second->unread = true;
+        d.second->shownUnread = true;
+    }
+    for (auto& e : m_events)
+        e.second->unread = true;
 }
 
 void ModbusConnection::trace(const char* head, const unsigned char* bytes, int len)
@@ -1060,6 +1105,16 @@ bool ModbusConnection::isFresh(int dataIndex) const
         found = true;
     }
     return found;
+}
+
+bool ModbusConnection::isUnread(int dataIndex) const
+{
+    if (dataIndex < 0 || dataIndex == m_summaryIndex)
+        return false;
+    for (auto& d : m_data)
+        if (d.second->dataIndex == dataIndex && d.second->shownUnread && d.first != m_statusSignal)
+            return true;
+    return false;
 }
 
 int ModbusConnection::getData(std::map<int, float>& out)

@@ -52,6 +52,10 @@ public:
         int bit;
         Expression* expressions[MAX_EXPRESSIONS];
         float value;
+        // Not read since the start or since the node was lost: the value (unread) and what the
+        // signal last published (shownUnread) rest on nothing the node said since.
+        bool unread = true;
+        bool shownUnread = true;
     };
 
     struct CtrlSignal {
@@ -76,6 +80,7 @@ public:
         int active;
         int pending;
         double firstSeen;   // monotonic ms
+        bool unread = true;   // not evaluated on read values since the start or the loss
     };
 
     // Shared by every connection; set from other threads by the owner's setting().
@@ -106,8 +111,9 @@ public:
     static int getSymbol(char* text, char* separators, int n);
     static void expandExpression(char* text, std::string& out, int shift);
     static void freeExpressions(Expression** exprs, int count);
-    // Index of the first matching alternative, -1 for none, NONE_ID for no expression.
-    int evalExpression(Expression** exprs, int bytes, bool fromMap);
+    // Index of the first matching alternative, -1 for none, NONE_ID for no expression. Sets
+    // *unread when a value it looked at was not read since the start or the node's loss.
+    int evalExpression(Expression** exprs, int bytes, bool fromMap, bool* unread = nullptr);
 
     // Read-only views for the link's owner and tests.
     int getState() const { return m_state; }
@@ -118,6 +124,10 @@ public:
     // very call (a derived value: every block answered). False after an interrupted or failed
     // block, when the published value is the one kept from an earlier poll.
     bool isFresh(int dataIndex) const;
+    // Whether the published value of dataIndex rests on a value not read since the start or
+    // since the node was last lost (one kept from before). The node's own status and the
+    // events' summary, which count only events evaluated on read values, never are.
+    bool isUnread(int dataIndex) const;
     const std::map<int, DataSignal*>& dataSignals() const { return m_data; }
     const std::map<int, CtrlSignal*>& ctrlSignals() const { return m_ctrl; }
     const std::map<int, SettingSignal*>& settingSignals() const { return m_settings; }
@@ -129,6 +139,9 @@ private:
 
     bool send(ModbusFrame* frame, bool* interrupted = nullptr);
     void eventProcess();
+    // An alarm or fault event's condition of this poll, held 5 s before it counts.
+    void settleEvent(EventSignal* e, int cond);
+    void forgetReadsIfLost();
     void trace(const char* head, const unsigned char* bytes, int len);
     void updateLinkStatus(bool ok);
 

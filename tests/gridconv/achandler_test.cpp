@@ -926,9 +926,9 @@ TEST_F(AcHandlerPassTest, LostModulesAreProbedInTurnAndRejoinAtTheEnd)
     h->process();
     EXPECT_EQ(polled(), (std::vector<int>{ 1, 11, 2 }));
     EXPECT_EQ(lost(), (std::vector<int>{ 3 }));
-    // Just back from a probe: its values as delivered, nothing derived yet.
+    // Just back from a probe: degrees, not the sensor's raw count.
     const int rawIgbt = sim[2]->holding(15);
-    EXPECT_EQ(h->device(2)->values[156], rawIgbt * 1000);
+    EXPECT_EQ(h->device(2)->values[156], AcHandler::getTemperature(float(rawIgbt)) * 1000);
     h->process();
     EXPECT_EQ(h->device(2)->values[156], AcHandler::getTemperature(float(rawIgbt)) * 1000);
 
@@ -1055,9 +1055,41 @@ struct QuietWaitsPass {
 };
 }
 
+namespace {
+// Module 1 and the U2 unit on a scripted line behind a handler: module 1 can be silenced, its
+// alarm block (holding registers 100..103) answered with noise, or its function-2 blocks
+// refused with an exception.
+struct ScriptedModule {
+    AcModuleSim module{ 1 }, u2{ 11 };
+    std::atomic<bool> silent{ false }, noisyAlarms{ false }, refusesInputs{ false };
+    std::unique_ptr<ScriptedSlave> slave;
+
+    void start(int fd)
+    {
+        slave.reset(new ScriptedSlave(fd, [this](const Bytes& q, ScriptedSlave& s) {
+            if (q.size() < 8 || modbusCrc(q.data(), q.size()) != 0)
+                return;
+            AcModuleSim* m = q[0] == 1 ? &module : q[0] == 11 ? &u2 : nullptr;
+            if (m == &module && refusesInputs && q[1] == 2) {
+                s.send(withCrc({ q[0], 0x82, 2 }));
+                return;
+            }
+            Bytes body;
+            if (!m || (m == &module && silent) || m->handle(Bytes(q.begin() + 1, q.end() - 2), &body) != 0)
+                return;
+            body.insert(body.begin(), q[0]);
+            Bytes reply = withCrc(body);
+            if (m == &module && noisyAlarms && q[1] == 3 && q[2] == 0 && q[3] == 100)
+                reply.back() ^= 0x5A;
+            s.send(reply);
+        }));
+    }
+};
+}
+
 // An alarm that a module cleared while it was away must not open again from the values kept
 // from before: after a return, alarms and the alarm and fault flags count only once a poll has
-// read them, and until then read 0, as the loss left them.
+// read them, and until then read 0, as the loss left them. The loss itself shows.
 TEST_F(AcHandlerTest, AfterAReturnAlarmsCountOnlyOnceReadAgain)
 {
     // A reply comes within a second however loaded the machine; only the silences wait it out.
@@ -1068,39 +1100,25 @@ TEST_F(AcHandlerTest, AfterAReturnAlarmsCountOnlyOnceReadAgain)
     h.reset(new AcHandler(13, "../conf/acconfig.pdu", false));
     ASSERT_EQ(h->SerialOpen("/dev/ttySAC1", "19200,n,8,1", timeoutMs, 0), 0);
     ASSERT_EQ(h->open(), 0);
+    ScriptedModule line;
+    AcModuleSim& module = line.module;
+    line.start(pty->master);
 
-    // Module 1 and the U2 unit; module 1 can be silenced, or its alarm block (holding registers
-    // 100..103) answered with noise.
-    AcModuleSim module(1), u2(11);
-    std::atomic<bool> silent{ false }, noisyAlarms{ false };
-    ScriptedSlave slave(pty->master, [&](const Bytes& q, ScriptedSlave& s) {
-        if (q.size() < 8 || modbusCrc(q.data(), q.size()) != 0)
-            return;
-        AcModuleSim* m = q[0] == 1 ? &module : q[0] == 11 ? &u2 : nullptr;
-        Bytes body;
-        if (!m || (m == &module && silent) || m->handle(Bytes(q.begin() + 1, q.end() - 2), &body) != 0)
-            return;
-        body.insert(body.begin(), q[0]);
-        Bytes reply = withCrc(body);
-        if (m == &module && noisyAlarms && q[1] == 3 && q[2] == 0 && q[3] == 100)
-            reply.back() ^= 0x5A;
-        s.send(reply);
-    });
-
-    // Values worked out from others (the fault flag from the run state, the events' summary)
-    // count from their second read: they may rest on what the poll before decoded.
+    // The fault flag is worked out from the run state, which the table decodes after it: it
+    // counts from the second read. The events' summary is evaluated once every signal is read.
     struct Watched {
         const char* name;
         int index;
         float set;          // read before the loss
+        float lost;         // while lost
         float firstRead;    // the alarm block read once after the return
         float secondRead;
     };
     const Watched watched[] = {
-        { "fan fault, cleared while away", 110, 1.0f, 0.0f, 0.0f },
-        { "grid over-voltage, still raised", 100, 1.0f, 1.0f, 1.0f },
-        { "fault flag, cleared while away", 3, 1.0f, 0.0f, 0.0f },
-        { "summary: fault gone, alarm still raised", 1, 2.0f, 0.0f, 1.0f },
+        { "fan fault, cleared while away", 110, 1.0f, 0.0f, 0.0f, 0.0f },
+        { "grid over-voltage, still raised", 100, 1.0f, 0.0f, 1.0f, 1.0f },
+        { "fault flag, cleared while away", 3, 1.0f, 0.0f, 0.0f, 0.0f },
+        { "summary: the communication fault while lost; then the alarm still raised", 1, 2.0f, 2.0f, 1.0f, 1.0f },
     };
     std::vector<int> indices;
     for (const Watched& w : watched)
@@ -1129,20 +1147,22 @@ TEST_F(AcHandlerTest, AfterAReturnAlarmsCountOnlyOnceReadAgain)
     h->process();
     expect("raised", true, &Watched::set);
 
-    // Silent until the link declares it lost.
-    silent = true;
+    // Silent until the link declares it lost, and probed while lost.
+    line.silent = true;
     h->process();
     TimeSeam::advanceMs(6000);
     h->process();
     ASSERT_EQ(h->lostList(), std::list<int>{ 1 });
-    expect("lost", false, nullptr);
+    expect("lost", false, &Watched::lost);
+    h->process();
+    expect("probed while lost", false, &Watched::lost);
 
     // Back, with the fault and the fan fault gone; the alarm block is garbled on the return's
     // probe and on the poll after it.
     module.setRunState(AcModuleSim::Running);
     module.setAlarm(1, 2, false);
-    noisyAlarms = true;
-    silent = false;
+    line.noisyAlarms = true;
+    line.silent = false;
     h->process();
     ASSERT_EQ(h->pollList(), (std::list<int>{ 11, 1 }));
     expect("probed back, alarm block garbled", true, nullptr);
@@ -1151,9 +1171,67 @@ TEST_F(AcHandlerTest, AfterAReturnAlarmsCountOnlyOnceReadAgain)
     expect("polled, alarm block garbled", true, nullptr);
 
     // Read at last: what the module holds now.
-    noisyAlarms = false;
+    line.noisyAlarms = false;
     h->process();
     expect("alarm block read", true, &Watched::firstRead);
     h->process();
     expect("alarm block read again", true, &Watched::secondRead);
+}
+
+// A module whose firmware refuses a block on every poll still says what the blocks it answers
+// hold: a fault flag worked out from its run state shows from the second poll, for the module
+// and the system, whatever the refused block.
+TEST_F(AcHandlerTest, AFaultReadShowsThoughAnotherBlockIsRefusedOnEveryPoll)
+{
+    QuietWaitsPass quiet(1000);
+    rack(rackRow(0, 1));
+    pty.reset(new PtyPair(tree));
+    h.reset(new AcHandler(13, "../conf/acconfig.pdu", false));
+    ASSERT_EQ(h->SerialOpen("/dev/ttySAC1", "19200,n,8,1", 1000, 0), 0);
+    ASSERT_EQ(h->open(), 0);
+    h->setAlarmIndices({ 1, 3 });
+    ScriptedModule line;
+    line.refusesInputs = true;
+    line.module.setRunState(AcModuleSim::Faulted);
+    line.start(pty->master);
+
+    h->process();
+    h->process();
+    ASSERT_EQ(h->pollList(), (std::list<int>{ 1, 11 })) << "a refusing module is not lost";
+    for (int pass = 0; pass < 3; ++pass) {
+        float v = -1.0f;
+        EXPECT_EQ(h->getdata(1, 3, &v), 0);
+        EXPECT_EQ(v, 1.0f) << "module, pass " << pass;
+        EXPECT_EQ(h->getdata(0, 3, &v), 0);
+        EXPECT_EQ(v, 1.0f) << "system, pass " << pass;
+        h->process();
+    }
+}
+
+// The link keeps a module's raw sensor counts; a lost module, probed each pass, shows its last
+// degrees, as the AC/DC modules and the U2 unit convert them, and not those counts.
+TEST_F(AcHandlerPassTest, ALostModuleShowsItsLastDegrees)
+{
+    QuietWaitsPass quiet(300);
+    h->process();
+    for (int m : { 2, 11 }) {
+        SCOPED_TRACE(m);
+        const int igbt = h->device(m)->values[156], env = h->device(m)->values[164];
+        ASSERT_NE(igbt, sim[m]->holding(15) * 1000) << "the sample's count is not its degrees";
+        silence(m, true);
+        h->process();
+        TimeSeam::advanceMs(6000);
+        h->process();
+        ASSERT_EQ(lost(), std::vector<int>{ m });
+        for (int probe = 0; probe < 2; ++probe) {
+            h->process();
+            EXPECT_EQ(h->device(m)->values[156], igbt) << "probe " << probe;
+            EXPECT_EQ(h->device(m)->values[164], env) << "probe " << probe;
+        }
+        silence(m, false);
+        h->process();
+        ASSERT_TRUE(lost().empty());
+        EXPECT_EQ(h->device(m)->values[156], igbt);
+        EXPECT_EQ(h->device(m)->values[164], env);
+    }
 }

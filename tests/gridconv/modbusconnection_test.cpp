@@ -734,11 +734,19 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         return r;
     };
     const Answer none = [](const Bytes&) { return Bytes(); };
+    // What the line carried right before the refused request.
+    enum class Before {
+        AnsweredCycle,
+        OtherNodeUnanswered,       // node 2 went unanswered: it owes node 1 nothing
+        OtherFunctionUnanswered,   // node 1, function 2 at the same registers, unanswered
+        UnansweredThenAnswered,    // node 1's same request: a try unanswered, the next answered
+    };
     struct Case {
         const char* name;
         Answer answers[3];   // to the three attempts
         bool waits;          // whether the next request waits for a late reply first
-        bool afterNode2 = false;   // node 2 went unanswered just before: it owes node 1 nothing
+        Before before = Before::AnsweredCycle;
+        int tries = 3;   // a node that failed three tries just before is tried once
     } cases[] = {
         { "exception to the request", { exception, exception, exception }, false },
         { "exception with code 0", { exceptionOf(0, 0, 0), exceptionOf(0, 0, 0), exceptionOf(0, 0, 0) }, false },
@@ -751,33 +759,51 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         { "bad CRC after an exception", { exception, exception, badCrc }, true },
         { "cut reply after an exception", { exception, exception, cut }, true },
         { "no answer after an exception", { exception, exception, none }, true },
-        { "exception after another node's unanswered request", { exception, exception, exception }, false, true },
+        { "exception after another node's unanswered request", { exception, exception, exception }, false,
+            Before::OtherNodeUnanswered },
+        { "exception after another function's unanswered request at the same registers",
+            { exception, exception, exception }, false, Before::OtherFunctionUnanswered, 1 },
+        { "exception after an unanswered try that the next try answered", { exception, exception, exception }, false,
+            Before::UnansweredThenAnswered },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         // Node 2's unanswered attempts each cost a time-out: the times are checked only where
         // no request goes unanswered.
-        const bool timed = !k.waits && !k.afterNode2;
+        const bool timed = !k.waits && k.before == Before::AnsweredCycle;
         const int timeoutMs = timed ? 10000 : 300;
         Bus bus(1, timeoutMs);
-        // The requests from this one on, three of them, get the case's answers.
-        std::atomic<int> refusedFrom{ 1 << 20 };
+        // The requests from this one on, three of them, get the case's answers; the one at
+        // droppedAt none. Node 2 and function 2 are never answered.
+        std::atomic<int> refusedFrom{ 1 << 20 }, droppedAt{ -1 };
         ScriptedSlave slave(bus.pty.master, [&](const Bytes& q, ScriptedSlave& s) {
-            if (q[0] == 2)
+            if (q[0] == 2 || q[1] == 2 || s.requests() - 1 == droppedAt)
                 return;
             const int n = s.requests() - 1 - refusedFrom;
-            s.send(n >= 0 && n < 3 ? k.answers[n](q) : readReply(q));
+            s.send(n >= 0 && n < k.tries ? k.answers[n](q) : readReply(q));
         });
         // An answered cycle first: the node is reachable whatever loss mark an earlier case left
         // it, so a refused answer leads to the next attempt.
         ASSERT_EQ(bus.conn.process(false), 1);
         ASSERT_TRUE(bus.conn.getLastResult());
-        if (k.afterNode2) {
-            ModbusConnection node2(kPath, &bus.serial, 2, false);
-            ASSERT_EQ(node2.open(), 1);
-            node2.process(false);
-            ASSERT_FALSE(node2.getLastResult());
+        if (k.before == Before::OtherNodeUnanswered || k.before == Before::OtherFunctionUnanswered) {
+            const bool node2 = k.before == Before::OtherNodeUnanswered;
+            bus.tree.writeFile("conf/inputs.pdu",
+                "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n[DATA_SIGNAL_INFO]\n2\t0\t50\t1\n"
+                "[DATA_SIGNAL_NUM]\n1\n[DATA_SIGNAL]\n0\t0\tlink\t-1/-1/0/1\t-1\n"
+                "[CTRL_SIGNAL_INFO]\n0\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
+                "[SETTING_SIGNAL_INFO]\n0\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
+                "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n0\n[EVENT_SIGNAL]\n");
+            ModbusConnection other(node2 ? kPath : "../conf/inputs.pdu", &bus.serial, node2 ? 2 : 1, false);
+            ASSERT_EQ(other.open(), 1);
+            other.process(false);
+            ASSERT_FALSE(other.getLastResult());
             ASSERT_TRUE(bus.serial.awaitingLateReply());
+        } else if (k.before == Before::UnansweredThenAnswered) {
+            droppedAt = slave.requests();
+            ASSERT_EQ(bus.conn.process(false), 1);
+            ASSERT_TRUE(bus.conn.getLastResult());
+            ASSERT_EQ(slave.requests() - droppedAt, 4) << "block 0 twice, then blocks 1 and 2";
         }
         const int before = slave.requests();
         refusedFrom = before;
@@ -785,7 +811,7 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
         EXPECT_EQ(bus.conn.process(false), 1);
         const auto t1 = std::chrono::steady_clock::now();
         EXPECT_FALSE(bus.conn.getLastResult());
-        EXPECT_TRUE(waitUntil([&] { return slave.requests() - before == 3; })) << slave.requests() - before << " requests";
+        EXPECT_TRUE(waitUntil([&] { return slave.requests() - before == k.tries; })) << slave.requests() - before << " requests";
         EXPECT_EQ(bus.serial.awaitingLateReply(), k.waits);
         // The next request is answered and read as its own.
         const auto t2 = std::chrono::steady_clock::now();
