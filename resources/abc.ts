@@ -2696,6 +2696,10 @@ Welcome to control panel</translation>
         <translation>Are you sure to upgrade?</translation>
     </message>
     <message>
+        <source>正在升级，请等待本次升级结束!</source>
+        <translation>An upgrade is running, please wait until it ends!</translation>
+    </message>
+    <message>
         <source>升级中...</source>
         <translation>Upgrading...</translation>
     </message>
