@@ -1564,6 +1564,11 @@ settings...</translation>
 <context>
     <name>UpgradeThread</name>
     <message>
+        <source>%1%2</source>
+        <extracomment>A module&apos;s prefix (DCAC#3) and the line about it.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>软件升级已就绪，Boot启动</source>
         <translation>Upgrade ready,Boot start</translation>
     </message>

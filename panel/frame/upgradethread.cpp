@@ -104,7 +104,9 @@ void UpgradeThread::showUpgradeState(int address, const QString& text)
         prefix = QString("U2#%1").arg(address - 64);
     else if (m_kind == 3 && address >= 65 && address <= 79)
         prefix = QString("STS#%1").arg(address - 64);
-    emit setUpgradeEdit(prefix + text);
+    // Chinese runs the prefix into the text; the translation gives a Latin script its separator.
+    //: A module's prefix (DCAC#3) and the line about it.
+    emit setUpgradeEdit(prefix.isEmpty() ? text : tr("%1%2").arg(prefix, text));
 }
 
 QString UpgradeThread::stateToStr(bool ok, int step)
