@@ -7,6 +7,7 @@
 #include "paramrecord.h"
 #include "rackconfig.h"
 #include "relaxed.h"
+#include "upgradehexline.h"
 
 #include <atomic>
 #include <deque>
@@ -260,7 +261,7 @@ private:
     void waitStep(int which);
     void resendStep(int step, int which);
     bool singleAnswerCheck(int address);
-    void dataPhase();
+    void dataPhase(const UpgradeHexLine::Image& image);
     bool sendLineAcknowledged(int address, const uint8_t* bytes, int n);
     void joinUpgrade();
     int faultRequest(int module, int upload, const char* function);
@@ -381,6 +382,8 @@ private:
     // targets still being upgraded), the resend list, the reply and progress counters, the
     // device type and the count-replies flag; the upgrade mutex guards the lists.
     std::string m_upgradeFile;
+    // The file's image as it was checked when chosen; the next pass takes it and sends only it.
+    UpgradeHexLine::Image m_upgradeImage;
     std::vector<UpgradeModule> m_replyList;
     std::vector<int> m_workList;
     std::vector<uint8_t> m_resendList;

@@ -15,6 +15,7 @@
 #include <strings.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 const uint8_t DcHandler::upgradeCmdFrames[4][8] = {
     { 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08 },
@@ -88,6 +89,7 @@ int DcHandler::chooseUpgradeFile(int type)
     {
         std::lock_guard<std::mutex> g(m_upgradeLock);
         m_upgradeFile.clear();
+        m_upgradeImage = UpgradeHexLine::Image();
     }
     if (type < 0 || type > 3) {
         printf("%s type %d error\n", __PRETTY_FUNCTION__, type);
@@ -106,8 +108,10 @@ int DcHandler::chooseUpgradeFile(int type)
     free(entries);
     if (found.size() == 1) {
         const std::string path = "/tmp/" + found[0];
-        // A damaged file is refused whole, before a module is told to expect it.
-        const int bad = UpgradeHexLine::checkFile(SysPath::resolve(path).c_str());
+        // A damaged file is refused whole, before a module is told to expect it; a sound one is
+        // held as checked, so that nothing done to the file later reaches a module.
+        UpgradeHexLine::Image image;
+        const int bad = UpgradeHexLine::checkFile(SysPath::resolve(path).c_str(), &image);
         if (bad != 0) {
             printf("%s %s refused: %s %d\n", __PRETTY_FUNCTION__, found[0].c_str(),
                 bad < 0 ? "cannot be read" : "fails its check at line", bad);
@@ -115,6 +119,7 @@ int DcHandler::chooseUpgradeFile(int type)
         }
         std::lock_guard<std::mutex> g(m_upgradeLock);
         m_upgradeFile = path;
+        m_upgradeImage = std::move(image);
         return 0;
     }
     if (found.empty()) {
@@ -367,9 +372,9 @@ bool DcHandler::sendLineAcknowledged(int address, const uint8_t* bytes, int n)
     return false;
 }
 
-void DcHandler::dataPhase()
+// Every target gets the same image, the one checked when the file was chosen.
+void DcHandler::dataPhase(const UpgradeHexLine::Image& image)
 {
-    const std::string file = upgradeFile();
     size_t i = 0;
     for (;;) {
         int address;
@@ -379,47 +384,25 @@ void DcHandler::dataPhase()
                 return;
             address = m_workList[i];
         }
-        FILE* fp = file.empty() ? nullptr : fopen(SysPath::resolve(file).c_str(), "r");
-        if (!fp) {
-            printf("DcHandler::dataPhase cannot open %s\n", file.c_str());
-            setUpgradeResult(address, R_DATA, -1);
-            dropFromWorkList(address);
-            continue;
-        }
-        // Read as the check read it, so a file that passed is sent whole; a file changed since
-        // is still held a record at a time, however long its lines are.
-        UpgradeHexLine::Line line;
-        int lineNo = 0;
         bool dropped = false;
-        int kind;
-        while (!dropped && (kind = UpgradeHexLine::readLine(fp, &line)) != UpgradeHexLine::LINE_END) {
-            ++lineNo;
-            m_progress += int(line.chars) + 2;
-            if (kind == UpgradeHexLine::LINE_OTHER)
-                continue;
-            uint8_t bytes[UpgradeHexLine::FRAME_BYTES];
-            const int n = kind == UpgradeHexLine::LINE_RECORD
-                ? UpgradeHexLine::convert(line.digits, line.len, bytes) : -1;
-            if (n < 0) {
-                // Nothing of a damaged file goes further to this target.
-                printf("DcHandler::dataPhase %s line %d malformed\n", file.c_str(), lineNo);
-                setUpgradeResult(address, R_DATA, -1);
-                dropFromWorkList(address);
-                dropped = true;
-            } else if (!sendLineAcknowledged(address, bytes, n)) {
+        for (size_t k = 0; k < image.records.size() && !dropped; ++k) {
+            const UpgradeHexLine::Image::Record& r = image.records[k];
+            m_progress += int(r.progress);
+            if (!sendLineAcknowledged(address, image.bytes.data() + r.at, r.n)) {
                 if (m_upgradeAbort)
-                    break;
-                printf("DcHandler::dataPhase target %d line %d not acknowledged\n", address, lineNo);
+                    return;
+                printf("DcHandler::dataPhase target %d record %zu not acknowledged\n", address, k + 1);
                 setUpgradeResult(address, R_DATA, -2);
                 dropFromWorkList(address);
                 dropped = true;
             }
         }
-        fclose(fp);
         if (m_upgradeAbort)
             return;
-        if (!dropped)
+        if (!dropped) {
+            m_progress += int(image.tailProgress);
             ++i;
+        }
     }
 }
 
@@ -432,17 +415,20 @@ void DcHandler::startUpgrade()
         targets = m_workList;
         m_resendList.clear();
     }
-    // The file may have changed since it was chosen: checked again before the first frame, so
-    // that no module is left erased with half a program.
-    const std::string file = upgradeFile();
-    if (file.empty() || UpgradeHexLine::checkFile(SysPath::resolve(file).c_str()) != 0) {
-        printf("DcHandler::startUpgrade %s is missing or damaged, nothing sent\n", file.c_str());
+    // The pass takes the image checked when the file was chosen, whatever became of the file
+    // since; without one (no sound file chosen) no module is told to erase.
+    UpgradeHexLine::Image image;
+    {
         std::lock_guard<std::mutex> g(m_upgradeLock);
-        for (int address : m_workList)
-            if (UpgradeModule* e = upgradeEntry(address))
-                e->result[R_DATA] = -1;
-        m_workList.clear();
-        targets.clear();
+        std::swap(image, m_upgradeImage);
+        if (image.records.empty()) {
+            printf("DcHandler::startUpgrade no checked file, nothing sent\n");
+            for (int address : m_workList)
+                if (UpgradeModule* e = upgradeEntry(address))
+                    e->result[R_DATA] = -1;
+            m_workList.clear();
+            targets.clear();
+        }
     }
     for (int address : targets) {
         sendUpgradeCmd(0, address);
@@ -469,7 +455,7 @@ void DcHandler::startUpgrade()
     }
     if (!workListEmpty() && !m_upgradeAbort) {
         m_progress = 0;
-        dataPhase();
+        dataPhase(image);
     }
     if (!workListEmpty() && !m_upgradeAbort) {
         {

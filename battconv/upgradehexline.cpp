@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <utility>
 
 namespace {
 int nibble(char c)
@@ -61,12 +62,14 @@ int UpgradeHexLine::check(const char* digits, size_t len)
     return b[3];
 }
 
-int UpgradeHexLine::checkFile(const char* path)
+int UpgradeHexLine::checkFile(const char* path, Image* image)
 {
+    if (image)
+        *image = Image();
     FILE* fp = path ? fopen(path, "r") : nullptr;
     if (!fp)
         return -1;
-    const int r = checkStream(fp);
+    const int r = checkStream(fp, image);
     fclose(fp);
     return r;
 }
@@ -121,13 +124,17 @@ int UpgradeHexLine::readLine(FILE* fp, Line* line)
     return line->chars > LINE_CHARS ? LINE_TOO_LONG : LINE_RECORD;
 }
 
-int UpgradeHexLine::checkStream(FILE* fp)
+int UpgradeHexLine::checkStream(FILE* fp, Image* image)
 {
+    Image held;
+    if (image)
+        *image = Image();
     if (!fp)
         return -1;
     Line line;
     int lineNo = 0;
     bool ended = false;
+    size_t progress = 0;   // of the lines since the last record
     for (;;) {
         const int kind = readLine(fp, &line);
         if (kind == LINE_READ_ERROR)
@@ -137,6 +144,7 @@ int UpgradeHexLine::checkStream(FILE* fp)
         ++lineNo;
         if (kind == LINE_TOO_LONG)
             return lineNo;
+        progress += line.chars + 2;
         if (kind != LINE_RECORD)
             continue;
         const int type = check(line.digits, line.len);
@@ -145,6 +153,20 @@ int UpgradeHexLine::checkStream(FILE* fp)
             return lineNo;
         if (type == 1)
             ended = true;
+        if (image) {
+            uint8_t bytes[FRAME_BYTES];
+            const int n = convert(line.digits, line.len, bytes);
+            const size_t frames = (size_t(n) + 7) / 8;
+            held.records.push_back({ held.bytes.size(), n, progress });
+            held.bytes.insert(held.bytes.end(), bytes, bytes + 8 * frames);
+            progress = 0;
+        }
     }
-    return ended ? 0 : lineNo + 1;
+    if (!ended)
+        return lineNo + 1;
+    if (image) {
+        held.tailProgress = progress;
+        *image = std::move(held);
+    }
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <vector>
 
 // One record of a firmware file as the modules' boot loaders take it: the hexadecimal digits
 // after the colon turned into bytes, the two bytes of every 16-bit word swapped. The record
@@ -48,15 +49,30 @@ public:
     // byte-order mark at the start of the stream is dropped, as a text reader drops it.
     static int readLine(FILE* fp, Line* line);
 
+    // A sound file as it goes to the modules: its records converted, in file order, each padded
+    // with zeros to whole data frames, and what each line brings to the upgrade's progress count
+    // (its characters and line end, the other lines before it included).
+    struct Image {
+        struct Record {
+            size_t at;          // first byte in bytes
+            int n;              // bytes of the record
+            size_t progress;
+        };
+        std::vector<uint8_t> bytes;
+        std::vector<Record> records;
+        size_t tailProgress = 0;   // the other lines after the last record
+    };
+
     // A whole firmware file: every line that begins with ":" passes check() and is no longer
     // than LINE_CHARS before its line end, and the last record is the end-of-file record (type
     // 1, no data); other lines are passed over, however long. 0 when sound; else the number of
     // the first line that fails, the number of lines + 1 when the end record is missing, or -1
     // when the file cannot be read. A record line is refused as soon as it runs past the longest
-    // record, so no more of it is read.
-    static int checkFile(const char* path);
+    // record, so no more of it is read. With image, a sound file's image is left there (else it
+    // is left empty): what was checked is what is sent, whatever becomes of the file.
+    static int checkFile(const char* path, Image* image = nullptr);
     // The same over a stream open for reading, which the caller closes.
-    static int checkStream(FILE* fp);
+    static int checkStream(FILE* fp, Image* image = nullptr);
 };
 
 #endif

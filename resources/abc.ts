@@ -1564,6 +1564,11 @@ settings...</translation>
 <context>
     <name>UpgradeThread</name>
     <message>
+        <source>%1%2</source>
+        <extracomment>A module&apos;s prefix (DCAC#3) and the line about it.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>软件升级已就绪，Boot启动</source>
         <translation>Upgrade ready,Boot start</translation>
     </message>
@@ -2694,6 +2699,10 @@ Welcome to control panel</translation>
     <message>
         <source>是否确认升级?</source>
         <translation>Are you sure to upgrade?</translation>
+    </message>
+    <message>
+        <source>正在升级，请等待本次升级结束!</source>
+        <translation>An upgrade is running, please wait until it ends!</translation>
     </message>
     <message>
         <source>升级中...</source>

@@ -282,6 +282,14 @@ void interface_login::on_upgradeButton_clicked()
     QMessageBox box(QMessageBox::Information, tr("提示"), tr("是否确认升级?"), QMessageBox::Yes | QMessageBox::No, this);
     if (box.exec() != QMessageBox::Yes)
         return;
+    // A pass of the upgrade tab may still run (its user logged out): this run would delete its
+    // file from /tmp and end its mark.
+    if (Tab_set::upgradeRuns()) {
+        showMessagebox(0, tr("正在升级，请等待本次升级结束!"));
+        return;
+    }
+    // Claimed here, in the GUI thread, so that no other start slips in before the run's thread.
+    Tab_set::Upgrading = 1;
 
     // Disabled here, before the thread exists, so that a second press cannot start a second run.
     ui->upgradeButton->setText(tr("升级中..."));
@@ -303,6 +311,7 @@ void interface_login::on_upgradeButton_clicked()
     if (r != 0) {
         m_handlerDone = true;
         printf("interface_login::on_upgradeButton_clicked cannot start the upgrade thread: %s\n", strerror(r));
+        Tab_set::Upgrading = 0;
         restoreUpgradeButton();
     }
 }

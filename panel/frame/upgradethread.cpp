@@ -4,9 +4,15 @@
 #include "devicedataof.h"
 #include "timeseam.h"
 
+#include <algorithm>
+#include <mutex>
 #include <stdio.h>
 
 namespace {
+// Every worker of the process: the login page's and the upgrade tab's.
+std::mutex g_workersLock;
+std::vector<UpgradeThread*> g_workers;
+
 // Engine steps as getStatus indices.
 const int kStepBoot = 0;
 const int kStepDecrypt = 1;
@@ -27,6 +33,23 @@ bool allModulesAddress(int address)
 UpgradeThread::UpgradeThread(QObject* parent)
     : QThread(parent)
 {
+    std::lock_guard<std::mutex> g(g_workersLock);
+    g_workers.push_back(this);
+}
+
+UpgradeThread::~UpgradeThread()
+{
+    std::lock_guard<std::mutex> g(g_workersLock);
+    g_workers.erase(std::remove(g_workers.begin(), g_workers.end(), this), g_workers.end());
+}
+
+bool UpgradeThread::anyRunning()
+{
+    std::lock_guard<std::mutex> g(g_workersLock);
+    for (UpgradeThread* w : g_workers)
+        if (w->isRunning())
+            return true;
+    return false;
 }
 
 void UpgradeThread::setDiviceData(DcdcData* device)
@@ -81,7 +104,9 @@ void UpgradeThread::showUpgradeState(int address, const QString& text)
         prefix = QString("U2#%1").arg(address - 64);
     else if (m_kind == 3 && address >= 65 && address <= 79)
         prefix = QString("STS#%1").arg(address - 64);
-    emit setUpgradeEdit(prefix + text);
+    // Chinese runs the prefix into the text; the translation gives a Latin script its separator.
+    //: A module's prefix (DCAC#3) and the line about it.
+    emit setUpgradeEdit(prefix.isEmpty() ? text : tr("%1%2").arg(prefix, text));
 }
 
 QString UpgradeThread::stateToStr(bool ok, int step)

@@ -18,6 +18,10 @@ class UpgradeThread : public QThread {
     Q_OBJECT
 public:
     explicit UpgradeThread(QObject* parent = nullptr);
+    ~UpgradeThread() override;
+
+    // Whether any worker of the process is inside a pass, from its start() to the end of run().
+    static bool anyRunning();
 
     // The largest firmware file taken from a USB stick: well above the hex text of any module's
     // program, and small beside the board's memory, where /tmp lives.

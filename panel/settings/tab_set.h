@@ -37,6 +37,10 @@ public:
 
     // 1 while a module firmware upgrade runs, else 0; set by the upgrade threads, read by the pages.
     static Relaxed<int> Upgrading;
+    // Whether a firmware pass runs: the mark stands, or a worker has not yet ended its pass (the
+    // finish button ends the mark whatever the worker does). Nothing may start a pass or touch
+    // the upgrade files in /tmp meanwhile; the tab and the login page both ask here.
+    static bool upgradeRuns();
 
     void setDeviceData(modbus::ModbusrtuDevice* rtu, modbus::ModbustcpDevice* tcp, ModbusAcDcData* acdc,
         DcdcData* dcdc, ModbusSTSData* sts);
@@ -141,6 +145,8 @@ public:
     UpgradeThread* upgradeThread = nullptr;
     QList<QCheckBox*> moduleBoxes;
     int upgradeTotal = 0;
+    // The module type the page was last laid out for; a type choice refused puts it back.
+    QString upgradeType;
 
     int firstIndex = 0;
     int subIndex = 1;

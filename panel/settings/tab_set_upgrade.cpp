@@ -30,6 +30,7 @@ namespace {
 const char kNoFile[] = QT_TRANSLATE_NOOP("Tab_set", "升级文件不存在,请从U盘导入!");
 const char kNoFileEnglish[] = "Firmware file doesn't exist,please import from USB disk";
 const char kUpgradeCode[] = "905318";
+const char kPassRuns[] = QT_TRANSLATE_NOOP("Tab_set", "正在升级，请等待本次升级结束!");
 
 struct ModuleType {
     const char* name;
@@ -100,6 +101,11 @@ int numberOf(const QCheckBox* box)
 
 } // namespace
 
+bool Tab_set::upgradeRuns()
+{
+    return Upgrading != 0 || UpgradeThread::anyRunning();
+}
+
 int Tab_set::selectAcFlies(const struct dirent* entry)
 {
     return nameHas(entry->d_name, "AC");
@@ -139,6 +145,7 @@ void Tab_set::initUpgrade()
         moduleBox(n)->hide();
     ui->radioButton_Module->setChecked(true);
     moduleBox(1)->setChecked(true);
+    upgradeType = ui->comboBox_Type->currentText();
     lookInTmp();
     moduleBox(15)->setStyleSheet("QCheckBox{color:#FF0000}");
     moduleBox(14)->setStyleSheet("QCheckBox{color:#FF0000}");
@@ -173,6 +180,13 @@ void Tab_set::lookInTmp()
 
 void Tab_set::on_comboBox_Type_activated(const QString& type)
 {
+    // The look-up may delete files of the type, the running pass's among them.
+    if (upgradeRuns()) {
+        ui->comboBox_Type->setCurrentText(upgradeType);
+        upgradeError(tr(kPassRuns));
+        return;
+    }
+    upgradeType = type;
     lookInTmp();
     auto reapplyMode = [this]() {
         if (ui->radioButton_Module->isChecked())
@@ -311,6 +325,11 @@ void Tab_set::on_ImportFileButton_clicked()
         ~Reenable() { button->setEnabled(true); }
     } reenable{ ui->ImportFileButton };
 
+    // An import replaces the older files of its type, the running pass's among them.
+    if (upgradeRuns()) {
+        upgradeError(tr(kPassRuns));
+        return;
+    }
     if (::access(SysPath::resolve("/dev/udisk").c_str(), F_OK) != 0) {
         upgradeError(tr("请插入U盘"));
         return;
@@ -371,9 +390,10 @@ void Tab_set::on_StartUpgradeButton_clicked()
         upgradeError(tr("升级文件不存在!"));
         return;
     }
-    // The worker's list must not change under a pass that still runs.
-    if (upgradeThread && upgradeThread->isRunning()) {
-        upgradeError(tr("正在升级，请等待本次升级结束!"));
+    // The worker's list must not change under a pass that still runs, nor may a second pass
+    // run beside the login page's.
+    if (upgradeRuns()) {
+        upgradeError(tr(kPassRuns));
         return;
     }
     std::vector<int> numbers;

@@ -1600,34 +1600,85 @@ TEST_F(DcHandlerUpgrade, SilentTargetIsDroppedAfterResendingAndOthersGoOn)
     }
 }
 
-// A file changed on the stick's copy after its last check is still read a record at a time: a
-// record line longer than any record stops the target, as the check would have.
-TEST_F(DcHandlerUpgrade, AFileChangedAfterItsCheckIsReadNoFurtherThanARecord)
+// The image checked when the file was chosen is what every module gets: the file removed,
+// rewritten or damaged afterwards, before the pass starts or while the first module takes its
+// data, changes nothing sent.
+TEST_F(DcHandlerUpgrade, EveryModuleGetsTheImageCheckedWhateverBecomesOfTheFile)
 {
-    ASSERT_NO_FATAL_FAILURE(start(1, "dc.hex", ":040000001122334452\n:00000001FF\n"));
+    enum Change { REMOVE, REWRITE, DAMAGE };
+    enum When { BEFORE_START, FIRST_MODULES_DATA };
+    struct Case {
+        const char* name;
+        Change change;
+        When when;
+    };
+    const Case cases[] = {
+        { "removed before the start", REMOVE, BEFORE_START },
+        { "another sound file before the start", REWRITE, BEFORE_START },
+        { "removed during the first module's data", REMOVE, FIRST_MODULES_DATA },
+        { "another sound file during the first module's data", REWRITE, FIRST_MODULES_DATA },
+        { "a damaged file during the first module's data", DAMAGE, FIRST_MODULES_DATA },
+    };
+    const std::string checked = dataFile("dc_small.hex");
     struct Swap {
-        DcBusSim* sim;
+        DcBusSim* sim = nullptr;
         std::string path;
-        std::atomic<bool> done;
-    } swap{ &sim, tree.path("tmp/dc.hex"), { false } };
-    // Once the boot request is out, the check is behind: the file changes in a sleep of the worker.
-    TimeSeam::setSleepHook(
-        [](void* arg) {
-            Swap* s = static_cast<Swap*>(arg);
-            s->sim->answerPending();
-            if (s->sim->module(1)->upgradeRequests(0x01) > 0 && !s->done.exchange(true))
-                std::ofstream(s->path) << ":040000001122334452\n" << ":" << std::string(4096, '0') << "\n:00000001FF\n";
-        },
-        &swap);
-    // Off again before swap goes, also when an assertion ends the test early.
-    struct HookOff {
-        ~HookOff() { TimeSeam::setSleepHook(nullptr, nullptr); }
-    } hookOff;
-    ASSERT_NO_FATAL_FAILURE(upgrade({ 129 }));
-    ASSERT_TRUE(finished());
-    ASSERT_TRUE(swap.done);
-    EXPECT_EQ(h->getStatus(129, 5), -1);
-    EXPECT_EQ(sim.module(1)->upgradeRecords().size(), 1u) << "the first record went, nothing after the long line";
+        Change change = REMOVE;
+        std::atomic<bool> armed{ false };
+        std::atomic<bool> done{ false };
+        void now()
+        {
+            if (change == REMOVE)
+                unlink(path.c_str());
+            else if (change == REWRITE)
+                std::ofstream(path) << ":040000005566778842\n:00000001FF\n";
+            else
+                std::ofstream(path) << ":040000001122334452\n:" << std::string(4096, '0') << "\n:00000001FF\n";
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(start(2, "dc.hex", checked));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.writeFile("tmp/dc.hex", checked);
+        Swap swap;
+        swap.sim = &sim;
+        swap.path = tree.path("tmp/dc.hex");
+        swap.change = c.change;
+        // In a sleep of the upgrade thread once module 1 holds its first record, module 2 none.
+        TimeSeam::setSleepHook(
+            [](void* arg) {
+                Swap* s = static_cast<Swap*>(arg);
+                s->sim->answerPending();
+                if (s->armed && s->sim->module(1)->upgradeRecords().size() == 1 && !s->done.exchange(true))
+                    s->now();
+            },
+            &swap);
+        struct HookBack {
+            DcBusSim* sim;
+            ~HookBack() { TimeSeam::setSleepHook([](void* s) { static_cast<DcBusSim*>(s)->answerPending(); }, sim); }
+        } hookBack{ &sim };
+
+        ASSERT_EQ(h->setting(129, 0, 1.0f, 0), 0);
+        if (c.when == BEFORE_START) {
+            swap.now();
+            swap.done = true;
+        } else {
+            swap.armed = true;
+        }
+        ASSERT_EQ(h->setting(129, 1, 0.0f, 0), 0);
+        ASSERT_EQ(h->setting(130, 1, 0.0f, 0), 0);
+        ASSERT_EQ(h->setting(129, 2, 0.0f, 0), 0);
+        ASSERT_TRUE(finished());
+        EXPECT_TRUE(swap.done);
+        for (int a : { 129, 130 }) {
+            EXPECT_EQ(h->getStatus(a, 5), 1) << a;
+            EXPECT_EQ(h->getStatus(a, 3), 1) << a;
+            EXPECT_TRUE(sim.module(a - 0x80)->upgraded()) << a;
+            EXPECT_EQ(sim.module(a - 0x80)->upgradeRecords().size(), 4u) << a;
+        }
+        EXPECT_EQ(sim.module(1)->upgradeRecords(), sim.module(2)->upgradeRecords());
+        EXPECT_EQ(h->getStatus(129, 6), 2 * 98) << "every line of the checked file counted, per module";
+    }
 }
 
 TEST_F(DcHandlerUpgrade, AFileThatFailsItsChecksIsRefusedBeforeAnythingIsSent)

@@ -11,6 +11,7 @@
 #include "tab_set.h"
 #include "widgettest.h"
 #include "timeseam.h"
+#include "upgradethread.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -739,6 +741,74 @@ TEST(InterfaceLoginUpgrade, AClosedPageEndsItsUpgradeThread)
     s.reset();
     EXPECT_EQ(Tab_set::Upgrading, 0);
     g_autoUpgradeTimer = 100;
+}
+
+namespace {
+// An engine that holds the worker inside its first write until the test lets it go.
+class HeldEngine : public FakeDevice {
+public:
+    std::promise<void> entered;
+    std::shared_future<void> release;
+    int setting(int, int, float, int) override
+    {
+        entered.set_value();
+        release.wait();
+        return -3;
+    }
+};
+} // namespace
+
+// A pass of the upgrade tab still runs (its manager logged out): the automatic upgrade refuses
+// with a line and changes nothing, neither the pass's file in /tmp nor the mark, also when the
+// tab's finish button has ended the mark while its worker is still inside the pass.
+TEST(InterfaceLoginUpgrade, RefusedWhileAPassRuns)
+{
+    struct Case {
+        const char* name;
+        int mark;   // as the tab left it
+    };
+    const Case cases[] = {
+        { "the tab's mark stands", 1 },
+        { "the tab's finish button pressed", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StickUpgrade s;
+        s.ac.status[{ 1, 0 }] = 1;
+        s.dc.succeeds(65);
+        s.onStick("AC_new.hex");
+        s.tree.writeFile("tmp/fw_AC.hex", "running");
+
+        HeldEngine held;
+        std::promise<void> go;
+        held.release = go.get_future().share();
+        UpgradeThread tabWorker;
+        tabWorker.setDiviceData(static_cast<DeviceData*>(&held));
+        std::vector<int> modules { 66 };
+        tabWorker.initUpradeModule(modules, 0);
+        tabWorker.start();
+        held.entered.get_future().wait();
+        Tab_set::Upgrading = c.mark;
+
+        s.button()->click();
+        s.pumpUntil([&s]() { return s.boxes.size() >= 2; }, 5000);
+
+        ASSERT_EQ(s.boxes.size(), 2u);
+        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("是否确认升级?"));
+        EXPECT_EQ(s.boxes[1].title, QString("Error"));
+        EXPECT_EQ(s.boxes[1].text, QString::fromUtf8("正在升级，请等待本次升级结束!"));
+        EXPECT_EQ(s.tree.readFile("tmp/fw_AC.hex"), "running");
+        EXPECT_FALSE(s.tree.exists("tmp/AC_new.hex"));
+        EXPECT_EQ(Tab_set::Upgrading, c.mark);
+        EXPECT_TRUE(s.dc.writes.empty());
+        EXPECT_TRUE(s.dc.polls().empty());
+        EXPECT_TRUE(s.button()->isEnabled());
+        EXPECT_EQ(s.button()->text(), QString::fromUtf8("自动升级"));
+
+        go.set_value();
+        ASSERT_TRUE(tabWorker.join(60000));
+        Tab_set::Upgrading = 0;
+    }
 }
 
 TEST(InterfaceLoginUpgrade, EnglishTexts)

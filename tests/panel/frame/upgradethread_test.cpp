@@ -383,8 +383,8 @@ TEST(UpgradeThread, EnglishLines)
         p.engine.script(131, 0, { -2 });
         p.run({ 131 }, 1);
         const std::vector<std::string> expected = {
-            "line DCDC#3Ready to upgrade",
-            "line DCDC#3Upgrade no ready,Upgrade failed",
+            "line DCDC#3: Ready to upgrade",
+            "line DCDC#3: Upgrade no ready,Upgrade failed",
             "fail 131",
             "line The upgrade is over, check if there are any failed modules during the upgrade!",
             "finish",

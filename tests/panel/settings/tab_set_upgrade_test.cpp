@@ -501,6 +501,69 @@ TEST(Tab_set_upgrade, NoSecondStartWhileAPassRuns)
     EXPECT_EQ(p.tab.upgradeThread->upgradeModules(), std::vector<int>{ 66 });
 }
 
+// While a pass runs, nothing the tab does removes or replaces its file: the import and the type
+// choice refuse with a line, whoever calls them, also once the finish button has ended the mark
+// while the worker is still inside its pass.
+TEST(Tab_set_upgrade, NothingTouchesTheFileOfARunningPass)
+{
+    enum Action { IMPORT, SAME_TYPE, OTHER_TYPE };
+    struct Case {
+        const char* name;
+        Action action;
+        bool finishPressed;
+    };
+    const Case cases[] = {
+        { "import of another file of the type", IMPORT, false },
+        { "the type chosen again with two of its files in /tmp", SAME_TYPE, false },
+        { "another type chosen", OTHER_TYPE, false },
+        { "import after the finish button", IMPORT, true },
+        { "the type chosen again after the finish button", SAME_TYPE, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Upgrade p;
+        HeldDevice held;
+        std::promise<void> go;
+        held.release = go.get_future().share();
+        p.tab.setDeviceViews(&p.rtu, &p.tcp, &p.ac, &held, &p.sts);
+        p.tree.writeFile("dev/udisk", "");
+        p.tree.writeFile("tmp/fw_AC.hex", "running");
+        p.chooseType("DCAC");
+        p.tick({ 2 });
+        {
+            KeyThenBoxes k("905318", { QMessageBox::Yes, QMessageBox::Yes });
+            p.slot("on_StartUpgradeButton_clicked");
+        }
+        held.entered.get_future().wait();
+        if (c.finishPressed)
+            p.slot("on_UpgradeFinishButton_clicked");
+        const int mark = Tab_set::Upgrading;
+        EXPECT_EQ(mark, c.finishPressed ? 0 : 1);
+        p.tree.writeFile("udisk/new_AC.hex", "new");
+        p.tree.writeFile("tmp/other_AC.hex", "other");
+        {
+            Boxes boxes;
+            switch (c.action) {
+            case IMPORT: p.slot("on_ImportFileButton_clicked"); break;
+            case SAME_TYPE: p.chooseType("DCAC"); break;
+            case OTHER_TYPE: p.chooseType("DCDC"); break;
+            }
+            EXPECT_EQ(boxes.texts, QStringList() << "正在升级，请等待本次升级结束!");
+        }
+        EXPECT_EQ(p.tree.readFile("tmp/fw_AC.hex"), "running");
+        EXPECT_TRUE(p.tree.exists("tmp/other_AC.hex"));
+        EXPECT_FALSE(p.tree.exists("tmp/new_AC.hex"));
+        EXPECT_EQ(p.line(), "fw_AC.hex");
+        EXPECT_EQ(p.w<QComboBox>("comboBox_Type")->currentText(), "DCAC") << "the type of the page's file";
+        EXPECT_EQ(Tab_set::Upgrading, mark);
+        EXPECT_TRUE(p.w<QPushButton>("ImportFileButton")->isEnabled());
+        go.set_value();
+        ASSERT_TRUE(p.tab.upgradeThread->join(60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Tab_set::Upgrading, 0);
+    }
+}
+
 TEST(Tab_set_upgrade, SelectionModesAndBoxRules)
 {
     Upgrade p;
