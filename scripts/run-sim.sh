@@ -105,11 +105,13 @@ build_step() {
     wait "$BUILD_PID"
 }
 # Whether a process of the build's group still runs. One that has ended but waits to be reaped
-# (its parent gone, by whoever is process 1 here, which may take seconds) holds nothing.
+# (its parent gone, by whoever is process 1 here, which may take seconds) holds nothing. A
+# process may end between the listing and the read: its error is silenced before the file is
+# opened.
 build_runs() {
     local f line
     for f in /proc/[0-9]*/stat; do
-        read -r line < "$f" 2>/dev/null || continue
+        read -r line 2>/dev/null < "$f" || continue
         set -- ${line##*) }
         [ "$1" != Z ] && [ "$3" = "$BUILD_PID" ] && return 0
     done

@@ -434,10 +434,17 @@ port_bound_not_listening() {
     report $r "a VNC port the X server cannot bind is named on the console"
 }
 
+# Starts short-lived processes one after the other until file $1 exists, as a machine busy with
+# other builds does: some end while the run command looks through /proc.
+churn() {
+    while ! [ -e "$1" ]; do /bin/true; done
+}
+
 # With no terminal (started through setsid), SIGTERM or kill -9 ($2) during the build ends the
-# whole build, what it started included, and a new start on the tree works at once. The build is
-# held by a cmake first on the PATH, which starts a process that stands for make and its
-# compilers and waits for it; the two process ids are in $WORK/stalled-$2 once both run.
+# whole build, what it started included, and a new start on the tree works at once; the stop
+# says nothing of processes that ended while it looked for the build's. The build is held by a
+# cmake first on the PATH, which starts a process that stands for make and its compilers and
+# waits for it; the two process ids are in $WORK/stalled-$2 once both run.
 stopped_during_build() {
     name=$1
     how=$2
@@ -470,8 +477,12 @@ EOF
     done
     if [ -s "$stalled" ]; then
         build=$(cat "$stalled")
+        churn "$WORK/churned-$how" &
+        churner=$!
         kill -"$how" "$run"
         wait "$run" 2>/dev/null
+        : > "$WORK/churned-$how"
+        wait "$churner"
         # At once: the command has ended; nothing waits for the build's processes.
         start_again "$WORK/out-after-$how"
         left=""
@@ -483,6 +494,10 @@ EOF
             wait "$again" 2>/dev/null
         else
             check_again "$WORK/out-after-$how"
+        fi
+        if [ $r = 0 ] && grep -q '/proc/' "$WORK/out-build-$how"; then
+            REASON="the stop printed: $(grep '/proc/' "$WORK/out-build-$how" | head -n 1) (see $WORK/out-build-$how)"
+            r=1
         fi
         for p in $build; do kill -KILL "$p" 2>/dev/null; done
     else
