@@ -306,6 +306,42 @@ vnc_loopback() {
     report $r "no display: the screen listens on the loopback alone"
 }
 
+# Without a display, a terminal's Ctrl-C (SIGINT to the command's whole process group; the
+# command leads its own here, through setsid, as a terminal's job does) must not reach the X
+# server, which the command ends last, after the panel: the server is in no process group of
+# the command's. All of them end, and the panel does not lose its display on the way.
+vnc_ctrl_c() {
+    tree="$WORK/vnc-int"
+    mkdir -p "$tree"
+    port=$(free_port)
+    (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+        VNC_PORT=$port RUN_DIR="$tree" exec setsid sh scripts/run-sim.sh > "$WORK/out-vnc-int" 2>&1) &
+    run=$!
+    REASON="did not start (see $WORK/out-vnc-int)"
+    r=1
+    if [ -n "$port" ] && wait_ready "$tree" "$run"; then
+        xserver=$(children_named "$run" Xtigervnc)
+        group=""
+        [ -n "$xserver" ] && group=$(cut -d' ' -f5 "/proc/$xserver/stat" 2>/dev/null)
+        if [ -z "$xserver" ]; then
+            REASON="no X server among the run command's programs"
+        elif [ "$group" = "$run" ]; then
+            REASON="the X server is in the command's process group $run"
+        else
+            kill -INT -"$run"
+            check_clean "$tree" "$PANEL" "$SIM" "$run" $xserver
+            r=$?
+            if [ $r = 0 ] && grep -q "X11 connection broke" "$WORK/out-vnc-int"; then
+                REASON="the panel lost its display (see $WORK/out-vnc-int)"
+                r=1
+            fi
+        fi
+    fi
+    kill -TERM "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    report $r "no display: a terminal's Ctrl-C (SIGINT to the process group) ends the X server last"
+}
+
 # The port that a helper process writes into file $1 once it holds it; empty when none comes
 # within ten seconds.
 held_port() {
@@ -520,6 +556,7 @@ stopped_during_build "kill -9 during the build with no terminal: the build ends;
 second_start
 killed_run
 vnc_loopback
+vnc_ctrl_c
 busy_port
 port_taken_during_build
 port_bound_not_listening
