@@ -470,6 +470,97 @@ port_bound_not_listening() {
     report $r "a VNC port the X server cannot bind is named on the console"
 }
 
+# A stand-in package system under $WORK/apt: APT_CONFIG and DPKG_ADMINDIR, apt's and dpkg's own
+# variables, point both there, where nothing is installed, so that the packages script wants
+# everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
+# $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
+# an update, the dpkg database's for an installation. The system's own are never touched: should
+# the real apt-get run all the same, it would find no package source and no dpkg to run.
+stand_in_apt() {
+    mkdir -p "$WORK/apt/dpkg" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
+    : > "$WORK/apt/dpkg/status"
+    : > "$WORK/apt/sources.list"
+    cat > "$WORK/apt/apt.conf" <<EOF
+Dir::State::status "$WORK/apt/dpkg/status";
+Dir::State::Lists "$WORK/apt/lists/";
+Dir::Cache "$WORK/apt/cache/";
+Dir::Etc::sourcelist "$WORK/apt/sources.list";
+Dir::Etc::sourceparts "$WORK/apt/sources.list.d";
+Dir::Bin::dpkg "/bin/false";
+EOF
+    cat > "$WORK/apt/bin/apt-get" <<'EOF'
+#!/bin/sh
+echo "$*" >> "$APT_CALLS"
+eval "$(apt-config shell ADMIN Dir::State::status/f LISTS Dir::State::Lists/d)"
+case " $* " in
+*" update "*) lock=${LISTS%/}/lock ;;
+*) lock=${ADMIN%/*}/lock-frontend ;;
+esac
+perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
+    fcntl(F, F_SETLK, $l) or die "E: Could not get lock $ARGV[0]\n"' "$lock" || exit 100
+EOF
+    printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
+    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/sudo"
+}
+
+# With no terminal, a start stopped while it installs packages leaves apt-get to finish. A new
+# start meanwhile waits for the package manager, saying so once, and goes on when it is done. A
+# process stands for that apt-get: it holds the stand-in's lock $2 until the test lets it go.
+package_manager_busy() {
+    name=$1
+    lock=$2
+    tree="$WORK/apt-$3"
+    calls="$WORK/apt-calls-$3"
+    out="$WORK/out-apt-$3"
+    mkdir -p "$tree"
+    [ -d "$WORK/apt" ] || stand_in_apt
+    perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!"; my $l = pack("s x30", F_WRLCK);
+        fcntl(F, F_SETLKW, $l) or die "lock: $!"; open(R, ">", "$ARGV[1].part") or die; print R $$;
+        close R; rename("$ARGV[1].part", $ARGV[1]); sleep 300' "$WORK/apt/$lock" "$WORK/held-$3" &
+    holder=$!
+    r=1
+    REASON="the stand-in lock was not taken"
+    if [ "$(PATH="$WORK/apt/bin:$PATH" command -v apt-get)" != "$WORK/apt/bin/apt-get" ]; then
+        REASON="the stand-in apt-get is not the one found first"
+    elif [ -n "$(held_port "$WORK/held-$3")" ]; then
+        : > "$calls"
+        (trap '' INT; exec env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" \
+            APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" RUN_DIR="$tree" sh scripts/run-sim.sh > "$out" 2>&1) &
+        run=$!
+        n=0
+        while ! grep -q "package manager is busy" "$out" && running "$run" && [ $n -lt 600 ]; do
+            sleep 0.1
+            n=$((n + 1))
+        done
+        if ! grep -q "package manager is busy" "$out"; then
+            REASON="it did not wait for the package manager (see $out)"
+        elif [ -s "$calls" ]; then
+            REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
+        else
+            kill -TERM "$holder"
+            wait "$holder" 2>/dev/null
+            holder=""
+            REASON="it did not start once the package manager was done (see $out)"
+            if wait_ready "$tree" "$run"; then
+                kill -TERM "$run"
+                check_clean "$tree" "$PANEL" "$SIM" "$run"
+                r=$?
+                if [ $r = 0 ] && [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
+                    REASON="it said more than once that it waits (see $out)"
+                    r=1
+                elif [ $r = 0 ] && ! grep -q "^install " "$calls"; then
+                    REASON="it installed nothing once the package manager was done"
+                    r=1
+                fi
+            fi
+        fi
+        kill -TERM "$run" 2>/dev/null
+        wait "$run" 2>/dev/null
+    fi
+    [ -n "$holder" ] && kill -TERM "$holder" && wait "$holder" 2>/dev/null
+    report $r "$name"
+}
+
 # Starts short-lived processes one after the other until file $1 exists, as a machine busy with
 # other builds does: some end while the run command looks through /proc.
 churn() {
@@ -551,6 +642,8 @@ from_script "simulator killed outright: the panel stops too" kill-sim
 from_script "panel killed outright: the simulator stops too" kill-panel
 from_script "run through a link from another directory, RUN_DIR taken from there" link
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
+package_manager_busy "a start while the package lists are updated waits for it, then goes on" lists/lock lists
+package_manager_busy "a start while packages are installed waits for it, then goes on" dpkg/lock-frontend dpkg
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
