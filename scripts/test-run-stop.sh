@@ -3,15 +3,19 @@
 # command itself included, and checks each time that the panel, the simulator and the run
 # command have ended and that nothing of theirs is left in the runtime tree: no bus endpoint, no
 # command FIFO, no link to a pty. Also stopped by SIGTERM or kill -9 during its build with no
-# terminal (the build ends too, and a new start works at once), started through a link, with its
-# restart marker already in the environment, a second time on a tree in use (refused; the first
-# run goes on), again at once on a tree whose run was killed outright, without a display (the
-# screen served on the loopback alone), with the VNC port taken (refused), with the port taken
-# during the build (refused before anything starts) and with the port bound where the X server
-# cannot take it (the busy port named).
+# terminal (the build ends too, nothing is said of processes that end meanwhile, and a new start
+# works at once), started while another apt-get holds the package lists' or the dpkg lock (it
+# waits, says so once and goes on), started through a link, with its restart marker already in
+# the environment, a second time on a tree in use (refused; the first run goes on), again at once
+# on a tree whose run was killed outright, without a display (the screen served on the loopback
+# alone), stopped by SIGINT to its process group without a display (the X server is not in it),
+# with the VNC port taken (refused), with the port taken during the build (refused before
+# anything starts) and with the port bound where the X server cannot take it (the busy port
+# named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About 45 s once built, on eight cores.
+# About 106 s once built, on eight cores busy with other builds (97 s before the cases of a busy
+# package manager and of SIGINT to the group without a display; 45 s on eight idle cores).
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
