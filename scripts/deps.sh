@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the run command need, only those missing.
+# Installs the Debian packages the build, the tests and the run command need, only those missing;
+# while another installation or update runs, it first waits for it (up to 15 minutes).
 set -e
 PKGS="g++ cmake make pkg-config libgtest-dev libgmock-dev qtbase5-dev qttools5-dev qttools5-dev-tools
 qt5-style-plugins libqcustomplot-dev fonts-wqy-microhei fonts-font-awesome libmodbus-dev xvfb xauth
@@ -13,10 +14,51 @@ missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-if [ -n "$missing" ]; then
-    echo "installing:$missing"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
-fi
+[ -z "$missing" ] && exit 0
+
+# The package manager may still be at work: a start of the run command stopped during its
+# installation with no terminal leaves apt-get to finish, and another apt-get would fail at once
+# on its lock. Its locks are found where apt finds them: the dpkg database's (an installation)
+# and the package lists' (an update). A process holds one when /proc/locks shows a lock on the
+# file's inode taken by it (not one only waiting for it, "->").
+eval "$(apt-config shell ADMIN Dir::State::status/f LISTS Dir::State::Lists/d)"
+LOCKS="${ADMIN%/*}/lock-frontend ${LISTS%/}/lock"
+WAIT_MIN=15
+
+# The process id of a holder of one of the locks; fails when none is held.
+lock_holder() {
+    local f ino n kind mode access pid dev rest
+    for f in $LOCKS; do
+        ino=$(stat -c %i "$f" 2>/dev/null) || continue
+        while read -r n kind mode access pid dev rest; do
+            [ "$kind" != "->" ] && [ "${dev##*:}" = "$ino" ] && echo "$pid" && return 0
+        done < /proc/locks
+    done
+    return 1
+}
+
+# Waits, up to WAIT_MIN minutes and saying so once, until no other process holds the locks.
+wait_for_package_manager() {
+    local pid until
+    pid=$(lock_holder) || return 0
+    echo "deps.sh: the package manager is busy (process $pid, $(cat "/proc/$pid/comm" 2>/dev/null || echo ended)), perhaps with the installation of a start that was stopped; waiting up to $WAIT_MIN minutes for it to finish." >&2
+    until=$(($(date +%s) + WAIT_MIN * 60))
+    while pid=$(lock_holder); do
+        if [ "$(date +%s)" -ge "$until" ]; then
+            echo "deps.sh: the package manager is still busy after $WAIT_MIN minutes (process $pid); run the command again once it has finished." >&2
+            exit 1
+        fi
+        sleep 1
+    done
+}
+
+echo "installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+wait_for_package_manager
+$SUDO apt-get update -qq
+# A stopped start's installation goes on from its update to its own installation, which may
+# take the dpkg lock between the look and apt-get's: apt-get then waits for it, as long again.
+wait_for_package_manager
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=$((WAIT_MIN * 60)) $missing

@@ -105,11 +105,13 @@ build_step() {
     wait "$BUILD_PID"
 }
 # Whether a process of the build's group still runs. One that has ended but waits to be reaped
-# (its parent gone, by whoever is process 1 here, which may take seconds) holds nothing.
+# (its parent gone, by whoever is process 1 here, which may take seconds) holds nothing. A
+# process may end between the listing and the read: its error is silenced before the file is
+# opened.
 build_runs() {
     local f line
     for f in /proc/[0-9]*/stat; do
-        read -r line < "$f" 2>/dev/null || continue
+        read -r line 2>/dev/null < "$f" || continue
         set -- ${line##*) }
         [ "$1" != Z ] && [ "$3" = "$BUILD_PID" ] && return 0
     done
@@ -230,12 +232,16 @@ if [ -n "$PORT" ]; then
         exit 1
     fi
     # The X server picks a free display and writes its number when it takes clients; the FIFO
-    # is held open here for reading, so that neither side waits on the other's open.
+    # is held open here for reading, so that neither side waits on the other's open. The server
+    # catches SIGINT, though a script's background job starts with it ignored: it runs in a
+    # session of its own, so that a terminal's Ctrl-C, which goes to the command's whole process
+    # group, does not end it before the panel; the stop ends it last. setsid does not fork (the
+    # job leads no group), so the process id and the death signal stay the X server's.
     fifo=$RUN/run/displayfd
     rm -f "$fifo"
     mkfifo -m 600 "$fifo"
     exec 4<> "$fifo"
-    die_with_me Xtigervnc -displayfd 3 -rfbport "$PORT" -localhost -SecurityTypes None \
+    die_with_me setsid Xtigervnc -displayfd 3 -rfbport "$PORT" -localhost -SecurityTypes None \
         -geometry 800x600 -depth 24 -nolisten tcp -desktop stationpanel \
         3> "$fifo" 4<&- < /dev/null > "$RUN/xvnc.log" 2>&1 &
     XVNC_PID=$!

@@ -3,15 +3,19 @@
 # command itself included, and checks each time that the panel, the simulator and the run
 # command have ended and that nothing of theirs is left in the runtime tree: no bus endpoint, no
 # command FIFO, no link to a pty. Also stopped by SIGTERM or kill -9 during its build with no
-# terminal (the build ends too, and a new start works at once), started through a link, with its
-# restart marker already in the environment, a second time on a tree in use (refused; the first
-# run goes on), again at once on a tree whose run was killed outright, without a display (the
-# screen served on the loopback alone), with the VNC port taken (refused), with the port taken
-# during the build (refused before anything starts) and with the port bound where the X server
-# cannot take it (the busy port named).
+# terminal (the build ends too, nothing is said of processes that end meanwhile, and a new start
+# works at once), started while another apt-get holds the package lists' or the dpkg lock (it
+# waits, says so once and goes on), started through a link, with its restart marker already in
+# the environment, a second time on a tree in use (refused; the first run goes on), again at once
+# on a tree whose run was killed outright, without a display (the screen served on the loopback
+# alone), stopped by SIGINT to its process group without a display (the X server is not in it),
+# with the VNC port taken (refused), with the port taken during the build (refused before
+# anything starts) and with the port bound where the X server cannot take it (the busy port
+# named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About 45 s once built, on eight cores.
+# About 106 s once built, on eight cores busy with other builds (97 s before the cases of a busy
+# package manager and of SIGINT to the group without a display; 45 s on eight idle cores).
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -306,6 +310,42 @@ vnc_loopback() {
     report $r "no display: the screen listens on the loopback alone"
 }
 
+# Without a display, a terminal's Ctrl-C (SIGINT to the command's whole process group; the
+# command leads its own here, through setsid, as a terminal's job does) must not reach the X
+# server, which the command ends last, after the panel: the server is in no process group of
+# the command's. All of them end, and the panel does not lose its display on the way.
+vnc_ctrl_c() {
+    tree="$WORK/vnc-int"
+    mkdir -p "$tree"
+    port=$(free_port)
+    (unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; trap '' INT
+        VNC_PORT=$port RUN_DIR="$tree" exec setsid sh scripts/run-sim.sh > "$WORK/out-vnc-int" 2>&1) &
+    run=$!
+    REASON="did not start (see $WORK/out-vnc-int)"
+    r=1
+    if [ -n "$port" ] && wait_ready "$tree" "$run"; then
+        xserver=$(children_named "$run" Xtigervnc)
+        group=""
+        [ -n "$xserver" ] && group=$(cut -d' ' -f5 "/proc/$xserver/stat" 2>/dev/null)
+        if [ -z "$xserver" ]; then
+            REASON="no X server among the run command's programs"
+        elif [ "$group" = "$run" ]; then
+            REASON="the X server is in the command's process group $run"
+        else
+            kill -INT -"$run"
+            check_clean "$tree" "$PANEL" "$SIM" "$run" $xserver
+            r=$?
+            if [ $r = 0 ] && grep -q "X11 connection broke" "$WORK/out-vnc-int"; then
+                REASON="the panel lost its display (see $WORK/out-vnc-int)"
+                r=1
+            fi
+        fi
+    fi
+    kill -TERM "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    report $r "no display: a terminal's Ctrl-C (SIGINT to the process group) ends the X server last"
+}
+
 # The port that a helper process writes into file $1 once it holds it; empty when none comes
 # within ten seconds.
 held_port() {
@@ -434,10 +474,108 @@ port_bound_not_listening() {
     report $r "a VNC port the X server cannot bind is named on the console"
 }
 
+# A stand-in package system under $WORK/apt: APT_CONFIG and DPKG_ADMINDIR, apt's and dpkg's own
+# variables, point both there, where nothing is installed, so that the packages script wants
+# everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
+# $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
+# an update, the dpkg database's for an installation. The system's own are never touched: should
+# the real apt-get run all the same, it would find no package source and no dpkg to run.
+stand_in_apt() {
+    mkdir -p "$WORK/apt/dpkg" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
+    : > "$WORK/apt/dpkg/status"
+    : > "$WORK/apt/sources.list"
+    cat > "$WORK/apt/apt.conf" <<EOF
+Dir::State::status "$WORK/apt/dpkg/status";
+Dir::State::Lists "$WORK/apt/lists/";
+Dir::Cache "$WORK/apt/cache/";
+Dir::Etc::sourcelist "$WORK/apt/sources.list";
+Dir::Etc::sourceparts "$WORK/apt/sources.list.d";
+Dir::Bin::dpkg "/bin/false";
+EOF
+    cat > "$WORK/apt/bin/apt-get" <<'EOF'
+#!/bin/sh
+echo "$*" >> "$APT_CALLS"
+eval "$(apt-config shell ADMIN Dir::State::status/f LISTS Dir::State::Lists/d)"
+case " $* " in
+*" update "*) lock=${LISTS%/}/lock ;;
+*) lock=${ADMIN%/*}/lock-frontend ;;
+esac
+perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
+    fcntl(F, F_SETLK, $l) or die "E: Could not get lock $ARGV[0]\n"' "$lock" || exit 100
+EOF
+    printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
+    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/sudo"
+}
+
+# With no terminal, a start stopped while it installs packages leaves apt-get to finish. A new
+# start meanwhile waits for the package manager, saying so once, and goes on when it is done. A
+# process stands for that apt-get: it holds the stand-in's lock $2 until the test lets it go.
+package_manager_busy() {
+    name=$1
+    lock=$2
+    tree="$WORK/apt-$3"
+    calls="$WORK/apt-calls-$3"
+    out="$WORK/out-apt-$3"
+    mkdir -p "$tree"
+    [ -d "$WORK/apt" ] || stand_in_apt
+    perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!"; my $l = pack("s x30", F_WRLCK);
+        fcntl(F, F_SETLKW, $l) or die "lock: $!"; open(R, ">", "$ARGV[1].part") or die; print R $$;
+        close R; rename("$ARGV[1].part", $ARGV[1]); sleep 300' "$WORK/apt/$lock" "$WORK/held-$3" &
+    holder=$!
+    r=1
+    REASON="the stand-in lock was not taken"
+    if [ "$(PATH="$WORK/apt/bin:$PATH" command -v apt-get)" != "$WORK/apt/bin/apt-get" ]; then
+        REASON="the stand-in apt-get is not the one found first"
+    elif [ -n "$(held_port "$WORK/held-$3")" ]; then
+        : > "$calls"
+        (trap '' INT; exec env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" \
+            APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" RUN_DIR="$tree" sh scripts/run-sim.sh > "$out" 2>&1) &
+        run=$!
+        n=0
+        while ! grep -q "package manager is busy" "$out" && running "$run" && [ $n -lt 600 ]; do
+            sleep 0.1
+            n=$((n + 1))
+        done
+        if ! grep -q "package manager is busy" "$out"; then
+            REASON="it did not wait for the package manager (see $out)"
+        elif [ -s "$calls" ]; then
+            REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
+        else
+            kill -TERM "$holder"
+            wait "$holder" 2>/dev/null
+            holder=""
+            REASON="it did not start once the package manager was done (see $out)"
+            if wait_ready "$tree" "$run"; then
+                kill -TERM "$run"
+                check_clean "$tree" "$PANEL" "$SIM" "$run"
+                r=$?
+                if [ $r = 0 ] && [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
+                    REASON="it said more than once that it waits (see $out)"
+                    r=1
+                elif [ $r = 0 ] && ! grep -q "^install " "$calls"; then
+                    REASON="it installed nothing once the package manager was done"
+                    r=1
+                fi
+            fi
+        fi
+        kill -TERM "$run" 2>/dev/null
+        wait "$run" 2>/dev/null
+    fi
+    [ -n "$holder" ] && kill -TERM "$holder" && wait "$holder" 2>/dev/null
+    report $r "$name"
+}
+
+# Starts short-lived processes one after the other until file $1 exists, as a machine busy with
+# other builds does: some end while the run command looks through /proc.
+churn() {
+    while ! [ -e "$1" ]; do /bin/true; done
+}
+
 # With no terminal (started through setsid), SIGTERM or kill -9 ($2) during the build ends the
-# whole build, what it started included, and a new start on the tree works at once. The build is
-# held by a cmake first on the PATH, which starts a process that stands for make and its
-# compilers and waits for it; the two process ids are in $WORK/stalled-$2 once both run.
+# whole build, what it started included, and a new start on the tree works at once; the stop
+# says nothing of processes that ended while it looked for the build's. The build is held by a
+# cmake first on the PATH, which starts a process that stands for make and its compilers and
+# waits for it; the two process ids are in $WORK/stalled-$2 once both run.
 stopped_during_build() {
     name=$1
     how=$2
@@ -470,8 +608,12 @@ EOF
     done
     if [ -s "$stalled" ]; then
         build=$(cat "$stalled")
+        churn "$WORK/churned-$how" &
+        churner=$!
         kill -"$how" "$run"
         wait "$run" 2>/dev/null
+        : > "$WORK/churned-$how"
+        wait "$churner"
         # At once: the command has ended; nothing waits for the build's processes.
         start_again "$WORK/out-after-$how"
         left=""
@@ -483,6 +625,10 @@ EOF
             wait "$again" 2>/dev/null
         else
             check_again "$WORK/out-after-$how"
+        fi
+        if [ $r = 0 ] && grep -q '/proc/' "$WORK/out-build-$how"; then
+            REASON="the stop printed: $(grep '/proc/' "$WORK/out-build-$how" | head -n 1) (see $WORK/out-build-$how)"
+            r=1
         fi
         for p in $build; do kill -KILL "$p" 2>/dev/null; done
     else
@@ -500,11 +646,14 @@ from_script "simulator killed outright: the panel stops too" kill-sim
 from_script "panel killed outright: the simulator stops too" kill-panel
 from_script "run through a link from another directory, RUN_DIR taken from there" link
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
+package_manager_busy "a start while the package lists are updated waits for it, then goes on" lists/lock lists
+package_manager_busy "a start while packages are installed waits for it, then goes on" dpkg/lock-frontend dpkg
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
 killed_run
 vnc_loopback
+vnc_ctrl_c
 busy_port
 port_taken_during_build
 port_bound_not_listening
