@@ -3424,7 +3424,7 @@ Welcome to control panel</translation>
     </message>
     <message>
         <source>锂电池</source>
-        <translation>Lithium batt</translation>
+        <translation>Lithium battery</translation>
     </message>
     <message>
         <source>光伏</source>
@@ -3440,7 +3440,7 @@ Welcome to control panel</translation>
     </message>
     <message>
         <source>铅酸电池</source>
-        <translation>Lead-acid batt</translation>
+        <translation>Lead-acid battery</translation>
     </message>
     <message>
         <source>预留</source>
