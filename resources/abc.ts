@@ -3433,7 +3433,7 @@ Welcome to control panel</translation>
     </message>
     <message>
         <source>锂电池</source>
-        <translation>Lithium batt</translation>
+        <translation>Lithium battery</translation>
     </message>
     <message>
         <source>光伏</source>
@@ -3449,7 +3449,7 @@ Welcome to control panel</translation>
     </message>
     <message>
         <source>铅酸电池</source>
-        <translation>Lead-acid batt</translation>
+        <translation>Lead-acid battery</translation>
     </message>
     <message>
         <source>预留</source>

@@ -13,9 +13,9 @@
 
 // The board's devices in memory. "/dev/gpio" answers the driver's protocol (a read of n bytes
 // gives the level of pin n; an ioctl whose request is 0 or 1 sets the level of the pin in its
-// argument); every ioctl and write is recorded. The LED and buzzer threads never stop, so a
-// test installs one with install() and leaves it in place for the rest of the process; one
-// installed earlier is kept too (a device thread may still be inside one of its calls).
+// argument); every ioctl and write is recorded. A test installs one with install(); the panel
+// test programs put the backend the test found back after it, but no stand-in is ever freed (a
+// device thread may still be inside one of its calls).
 class FakeHardware : public HardwareBackend {
 public:
     struct Ioctl {

@@ -1,3 +1,4 @@
+#include "panelstate.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
 {
     setUpTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
+    keepPanelStateAcrossTests();
     QApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();

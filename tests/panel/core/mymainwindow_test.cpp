@@ -364,9 +364,11 @@ TEST(MyMainWindow, IdleLogoutAfterAKeyPadClosesAndADayAfterADialogOpened)
 // A dialog left open a day is cancelled, never answered: its default button is nobody's choice.
 // A question such as the upgrade's, and a key pad over a limit with digits typed, each with the
 // focus on it and with none (no window manager); then the logout comes as after any idle time.
+// At level 0 (the login page's upgrade question, a wrong-code box) there is no level to drop,
+// so nothing but the day rule itself closes them.
 TEST(MyMainWindow, ADialogLeftOpenADayIsCancelledNotAnswered)
 {
-    enum Dialog { Question, KeyPadWithDigits };
+    enum Dialog { Question, KeyPadWithDigits, LoginUpgradeQuestion, WrongCodeBox };
     struct Case {
         const char* name;
         Dialog dialog;
@@ -377,6 +379,8 @@ TEST(MyMainWindow, ADialogLeftOpenADayIsCancelledNotAnswered)
         { "Yes/No box, no focus", Question, false },
         { "key pad with digits, focus on it", KeyPadWithDigits, true },
         { "key pad with digits, no focus", KeyPadWithDigits, false },
+        { "level 0: the login page's upgrade question, focus on it", LoginUpgradeQuestion, true },
+        { "level 0: a wrong-code box, no focus", WrongCodeBox, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,10 +388,18 @@ TEST(MyMainWindow, ADialogLeftOpenADayIsCancelledNotAnswered)
         Panel p({ { 1, 0 }, { 0, 1 } });
         p.w->show();
         QApplication::setActiveWindow(p.w);
-        p.logIn("73905162");
-        ASSERT_EQ(keyword_right, 4);
-        p.w->form()->slot_toolbar(7);
-        p.w->form()->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
+        const bool atLevel0 = c.dialog == LoginUpgradeQuestion || c.dialog == WrongCodeBox;
+        if (atLevel0) {
+            // The customer code shows the automatic upgrade's button.
+            p.logIn("842067");
+            ASSERT_EQ(keyword_right, 0);
+            p.w->form()->slot_toolbar(8);
+        } else {
+            p.logIn("73905162");
+            ASSERT_EQ(keyword_right, 4);
+            p.w->form()->slot_toolbar(7);
+            p.w->form()->findChild<QListWidget*>("listWidget")->setCurrentRow(1);
+        }
         set[43].value = 0;
         const size_t writesBefore = p.factory.ac.writes.size() + p.factory.dc.writes.size();
 
@@ -418,18 +430,32 @@ TEST(MyMainWindow, ADialogLeftOpenADayIsCancelledNotAnswered)
                 still->reject();
         });
         int answer = -1;
-        if (c.dialog == Question) {
+        QPushButton* upgrade = p.login()->findChild<QPushButton*>("upgradeButton");
+        switch (c.dialog) {
+        case Question: {
             QMessageBox box(QMessageBox::Warning, QString::fromUtf8("警告"),
                 QString::fromUtf8("升级会导致机架停机，是否确认升级？"), QMessageBox::Yes | QMessageBox::No, p.w);
             answer = box.exec();
-        } else {
+            break;
+        }
+        case KeyPadWithDigits:
             QMetaObject::invokeMethod(p.w->form()->findChild<QLineEdit*>("lineEdit_NLP"), "selectionChanged",
                 Qt::DirectConnection);
+            break;
+        case LoginUpgradeQuestion:
+            ASSERT_FALSE(upgrade->isHidden());
+            upgrade->click();
+            break;
+        case WrongCodeBox:
+            p.logIn("1234");
+            break;
         }
         ASSERT_TRUE(dayPassed);
         if (c.dialog == Question) {
             EXPECT_EQ(answer, 0) << "answered " << answer;
         }
+        // The question's Yes would have started the upgrade.
+        EXPECT_TRUE(upgrade->isEnabled());
         EXPECT_EQ(set[43].value, 0);
         EXPECT_EQ(p.factory.ac.writes.size() + p.factory.dc.writes.size(), writesBefore);
         EXPECT_EQ(keyword_right, 0);

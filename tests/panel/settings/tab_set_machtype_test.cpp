@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
@@ -880,6 +881,41 @@ TEST(Tab_set_machtype, ApplyingCaptionFitsItsButtonInEnglish)
         p.apply();
         EXPECT_EQ(during.simplified(), "Applying settings...");
         EXPECT_TRUE(overflow.isEmpty()) << qPrintable(overflow);
+    }
+    QCoreApplication::removeTranslator(&english);
+}
+
+// In English the DC input types read as whole words, and each fits the box of every DC input.
+TEST(Tab_set_machtype, DcInputTypesReadWholeAndFitTheirBoxesInEnglish)
+{
+    PanelFonts::install();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + "/abc.qm"));
+    QCoreApplication::installTranslator(&english);
+    {
+        RuntimeTree tree;
+        Tab_set tab;
+        tab.resize(796, 435);
+        tab.show();
+        const std::string types = "Lithium battery | PV | Super Cap. | DC Source | Lead-acid battery | Reserved";
+        for (const char* name : { "comboBox_34", "comboBox_40", "comboBox_41", "comboBox_42", "comboBox_43",
+                 "comboBox_44", "comboBox_45", "comboBox_46" }) {
+            QComboBox* box = tab.findChild<QComboBox*>(name);
+            ASSERT_TRUE(box) << name;
+            box->ensurePolished();
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            const int room =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width();
+            QStringList entries;
+            for (int i = 0; i < box->count(); ++i) {
+                entries << box->itemText(i);
+                EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), room)
+                    << name << ": \"" << qPrintable(box->itemText(i)) << "\"";
+            }
+            EXPECT_EQ(entries.join(" | ").toStdString(), types) << name;
+        }
+        saveArtifact(&tab, "machtype-dc-input-en.png");
     }
     QCoreApplication::removeTranslator(&english);
 }
