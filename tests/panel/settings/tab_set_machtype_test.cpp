@@ -859,12 +859,25 @@ QString captionOverflow(QPushButton* b)
         .arg(room.height());
 }
 
+namespace {
+// The panel's fonts and its English translation, for the scope of a test.
+struct InEnglish {
+    QTranslator english;
+    bool loaded;
+    InEnglish()
+    {
+        PanelFonts::install();
+        loaded = english.load(QCoreApplication::applicationDirPath() + "/abc.qm");
+        QCoreApplication::installTranslator(&english);
+    }
+    ~InEnglish() { QCoreApplication::removeTranslator(&english); }
+};
+}
+
 TEST(Tab_set_machtype, ApplyingCaptionFitsItsButtonInEnglish)
 {
-    PanelFonts::install();
-    QTranslator english;
-    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + "/abc.qm"));
-    QCoreApplication::installTranslator(&english);
+    InEnglish english;
+    ASSERT_TRUE(english.loaded);
     {
         ApplyPage p;
         p.tab.resize(796, 435);
@@ -882,16 +895,13 @@ TEST(Tab_set_machtype, ApplyingCaptionFitsItsButtonInEnglish)
         EXPECT_EQ(during.simplified(), "Applying settings...");
         EXPECT_TRUE(overflow.isEmpty()) << qPrintable(overflow);
     }
-    QCoreApplication::removeTranslator(&english);
 }
 
 // In English the DC input types read as whole words, and each fits the box of every DC input.
 TEST(Tab_set_machtype, DcInputTypesReadWholeAndFitTheirBoxesInEnglish)
 {
-    PanelFonts::install();
-    QTranslator english;
-    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + "/abc.qm"));
-    QCoreApplication::installTranslator(&english);
+    InEnglish english;
+    ASSERT_TRUE(english.loaded);
     {
         RuntimeTree tree;
         Tab_set tab;
@@ -917,7 +927,6 @@ TEST(Tab_set_machtype, DcInputTypesReadWholeAndFitTheirBoxesInEnglish)
         }
         saveArtifact(&tab, "machtype-dc-input-en.png");
     }
-    QCoreApplication::removeTranslator(&english);
 }
 
 TEST(Tab_set_machtype, RefreshShowsTheDevicesValues)

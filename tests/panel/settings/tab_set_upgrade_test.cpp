@@ -469,6 +469,21 @@ public:
         return -3;
     }
 };
+
+// Starts a pass of module 2 from tmp/fw_AC.hex, which holds text, on the held device; returns
+// once the worker is held inside its first write.
+void startHeldPass(Upgrade& p, HeldDevice& held, const std::string& text)
+{
+    p.tab.setDeviceViews(&p.rtu, &p.tcp, &p.ac, &held, &p.sts);
+    p.tree.writeFile("tmp/fw_AC.hex", text);
+    p.chooseType("DCAC");
+    p.tick({ 2 });
+    {
+        KeyThenBoxes k("905318", { QMessageBox::Yes, QMessageBox::Yes });
+        p.slot("on_StartUpgradeButton_clicked");
+    }
+    held.entered.get_future().wait();
+}
 } // namespace
 
 TEST(Tab_set_upgrade, NoSecondStartWhileAPassRuns)
@@ -477,15 +492,7 @@ TEST(Tab_set_upgrade, NoSecondStartWhileAPassRuns)
     HeldDevice held;
     std::promise<void> go;
     held.release = go.get_future().share();
-    p.tab.setDeviceViews(&p.rtu, &p.tcp, &p.ac, &held, &p.sts);
-    p.tree.writeFile("tmp/fw_AC.hex", "0123");
-    p.chooseType("DCAC");
-    p.tick({ 2 });
-    {
-        KeyThenBoxes k("905318", { QMessageBox::Yes, QMessageBox::Yes });
-        p.slot("on_StartUpgradeButton_clicked");
-    }
-    held.entered.get_future().wait();
+    startHeldPass(p, held, "0123");
     EXPECT_EQ(Tab_set::Upgrading, 1);
     // The finish button frees the start button, but a start still waits for the pass.
     p.slot("on_UpgradeFinishButton_clicked");
@@ -525,16 +532,8 @@ TEST(Tab_set_upgrade, NothingTouchesTheFileOfARunningPass)
         HeldDevice held;
         std::promise<void> go;
         held.release = go.get_future().share();
-        p.tab.setDeviceViews(&p.rtu, &p.tcp, &p.ac, &held, &p.sts);
         p.tree.writeFile("dev/udisk", "");
-        p.tree.writeFile("tmp/fw_AC.hex", "running");
-        p.chooseType("DCAC");
-        p.tick({ 2 });
-        {
-            KeyThenBoxes k("905318", { QMessageBox::Yes, QMessageBox::Yes });
-            p.slot("on_StartUpgradeButton_clicked");
-        }
-        held.entered.get_future().wait();
+        startHeldPass(p, held, "running");
         if (c.finishPressed)
             p.slot("on_UpgradeFinishButton_clicked");
         const int mark = Tab_set::Upgrading;
