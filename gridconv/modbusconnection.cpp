@@ -697,7 +697,7 @@ int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap
             const DataSignal* sig = s->second;
             const bool published = fromMap && sig->dataIndex >= 0;
             double v = published ? m_values[sig->dataIndex] : sig->value;
-            if (unread && (published ? sig->shownUnread : sig->unread))
+            if (unread && (published ? sig->shownUnread : sig->unread) && !readsNothing(item.id, sig))
                 *unread = true;
             int iv = 0;
             bool match = truncToInt(v, &iv) && item.value == iv;
@@ -778,8 +778,6 @@ int ModbusConnection::process(bool)
             if (accepted[s->block])
                 s->unread = false;
         }
-        if (d.first == m_statusSignal)
-            s->unread = false;
         if (s->dataIndex >= 0) {
             // Signals are taken in id order: one worked out from a signal of a higher id rests
             // on that one's value from the poll before.
@@ -857,6 +855,15 @@ void ModbusConnection::settleEvent(EventSignal* e, int cond)
     }
 }
 
+bool ModbusConnection::readsNothing(int id, const DataSignal* s) const
+{
+    // The node's status is the link's own; a signal with no block and no expression holds a
+    // value that nothing read from the node ever changes.
+    if (id == m_statusSignal)
+        return true;
+    return s->block < 0 && (!s->expressions[0] || s->expressions[0][0].id <= NONE_ID);
+}
+
 void ModbusConnection::forgetReadsIfLost()
 {
     auto st = m_data.find(m_statusSignal);
@@ -864,8 +871,6 @@ void ModbusConnection::forgetReadsIfLost()
         return;
     // What was read before the loss is kept, but counts as read again only once read anew.
     for (auto& d : m_data) {
-        if (d.first == m_statusSignal)
-            continue;
         d.second->unread = true;
         d.second->shownUnread = true;
     }
@@ -1112,7 +1117,7 @@ bool ModbusConnection::isUnread(int dataIndex) const
     if (dataIndex < 0 || dataIndex == m_summaryIndex)
         return false;
     for (auto& d : m_data)
-        if (d.second->dataIndex == dataIndex && d.second->shownUnread && d.first != m_statusSignal)
+        if (d.second->dataIndex == dataIndex && d.second->shownUnread && !readsNothing(d.first, d.second))
             return true;
     return false;
 }

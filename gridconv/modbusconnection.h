@@ -142,6 +142,8 @@ private:
     // An alarm or fault event's condition of this poll, held 5 s before it counts.
     void settleEvent(EventSignal* e, int cond);
     void forgetReadsIfLost();
+    // Whether the signal's value comes from nothing the node is read for: it is never unread.
+    bool readsNothing(int id, const DataSignal* s) const;
     void trace(const char* head, const unsigned char* bytes, int len);
     void updateLinkStatus(bool ok);
 

@@ -1160,6 +1160,40 @@ TEST(ModbusConnectionBus, AnExceptionAfterUnansweredAttemptsLeavesTheirReplyToTh
     EXPECT_EQ(slave.requests() - before, 1 + 3 + 2);
 }
 
+// A signal with no block and no expression holds a value that nothing read from the node
+// changes: what rests on it is never held back as unread, before a loss or after a return.
+TEST(ModbusConnectionBus, WhatRestsOnASignalWithNothingToReadCounts)
+{
+    TimeSeam::useFakeClock(true);
+    std::string tables = replaced(smallTables(), "6\t10\tflag alarm\t(D6=1)\t2\n", "31\t10\thidden alarm\t(D31=0)\t2\n");
+    tables = replaced(tables, "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n",
+        "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n");
+    {
+        Bus bus(1, kReplyWaitMs, false, tables);
+        LibmodbusSlave slave(bus.pty.master, 1);
+        std::map<int, int> ev;
+        for (const char* phase : { "from the start", "after a return" }) {
+            SCOPED_TRACE(phase);
+            bus.conn.process(false);
+            TimeSeam::advanceMs(5000);
+            bus.conn.process(false);
+            bus.conn.getEvent(ev);
+            EXPECT_EQ(ev[10], 1);
+            EXPECT_EQ(bus.values()[1], 1.0f) << "summary: the alarm";
+            EXPECT_FALSE(bus.conn.isUnread(70));
+            EXPECT_EQ(bus.values()[70], 0.0f) << "the first alternative";
+            // Lost, then back.
+            slave.mute = true;
+            bus.conn.process(false);
+            TimeSeam::advanceMs(5000);
+            bus.conn.process(false);
+            ASSERT_EQ(bus.status(), 1.0f);
+            slave.mute = false;
+        }
+    }
+    TimeSeam::useFakeClock(false);
+}
+
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
 {
     TimeSeam::useFakeClock(true);
