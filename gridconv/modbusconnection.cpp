@@ -857,11 +857,12 @@ void ModbusConnection::settleEvent(EventSignal* e, int cond)
 
 bool ModbusConnection::readsNothing(int id, const DataSignal* s) const
 {
-    // The node's status is the link's own; a signal with no block and no expression holds a
-    // value that nothing read from the node ever changes.
+    // The node's status is the link's own. A signal with no block is only worked out when it is
+    // published and has an expression; else it holds a value that nothing read from the node
+    // ever changes.
     if (id == m_statusSignal)
         return true;
-    return s->block < 0 && (!s->expressions[0] || s->expressions[0][0].id <= NONE_ID);
+    return s->block < 0 && (s->dataIndex < 0 || !s->expressions[0] || s->expressions[0][0].id <= NONE_ID);
 }
 
 void ModbusConnection::forgetReadsIfLost()

@@ -1160,15 +1160,25 @@ TEST(ModbusConnectionBus, AnExceptionAfterUnansweredAttemptsLeavesTheirReplyToTh
     EXPECT_EQ(slave.requests() - before, 1 + 3 + 2);
 }
 
-// A signal with no block and no expression holds a value that nothing read from the node
-// changes: what rests on it is never held back as unread, before a loss or after a return.
+// A signal with no block holds a value that nothing read from the node changes when it has no
+// expression, or when it is unpublished, so never worked out: what rests on it is never held back
+// as unread, before a loss or after a return.
 TEST(ModbusConnectionBus, WhatRestsOnASignalWithNothingToReadCounts)
 {
+    struct Case {
+        const char* name;
+        const char* row;   // signal 31: no block, unpublished
+    } cases[] = {
+        { "no expression", "31\t-1\thidden\t-1/-1/0/1\t-1\n" },
+        { "an expression that nothing works out", "31\t-1\thidden\t-1/-1/0/1\t(D5=1)/*\n" },
+    };
     TimeSeam::useFakeClock(true);
-    std::string tables = replaced(smallTables(), "6\t10\tflag alarm\t(D6=1)\t2\n", "31\t10\thidden alarm\t(D31=0)\t2\n");
-    tables = replaced(tables, "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n",
-        "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n");
-    {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tables = replaced(smallTables(), "31\t-1\thidden\t-1/-1/0/1\t-1\n", c.row);
+        tables = replaced(tables, "6\t10\tflag alarm\t(D6=1)\t2\n", "31\t10\thidden alarm\t(D31=0)\t2\n");
+        tables = replaced(tables, "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n",
+            "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n");
         Bus bus(1, kReplyWaitMs, false, tables);
         LibmodbusSlave slave(bus.pty.master, 1);
         std::map<int, int> ev;
