@@ -1681,28 +1681,51 @@ TEST_F(DcHandlerUpgrade, EveryModuleGetsTheImageCheckedWhateverBecomesOfTheFile)
     }
 }
 
-TEST_F(DcHandlerUpgrade, AFileThatFailsItsChecksIsRefusedBeforeAnythingIsSent)
+// A start without an image that passed its check tells no module to boot, decrypt or erase: not
+// after a file the check refused, nor when a finished pass is started again with no new file
+// chosen (the file it checked is still there).
+TEST_F(DcHandlerUpgrade, WithoutACheckedImageNoModuleIsToldToBootOrErase)
 {
-    const char* const files[] = {
-        ":040000001122334452\n:03000400aabbccc9\n:00000001FF\n",   // wrong checksum
-        ":040000001122334452\n:04000000112233G452\n:00000001FF\n",  // not hexadecimal
-        ":040000001122334452\n:03000400aabbccc8\n",                 // no end record
+    struct Case {
+        const char* name;
+        std::string text;
+        bool finishedPassFirst;
     };
-    for (const char* text : files) {
-        unlink(tree.path("tmp/dc.hex").c_str());
-        if (!h)
-            ASSERT_NO_FATAL_FAILURE(start(1, "dc.hex", text));
-        else
-            tree.writeFile("tmp/dc.hex", text);
-        EXPECT_EQ(h->setting(129, 0, 1.0f, 0), DcHandler::BAD_UPGRADE_FILE) << text;
+    const Case cases[] = {
+        { "wrong checksum", ":040000001122334452\n:03000400aabbccc9\n:00000001FF\n", false },
+        { "not hexadecimal", ":040000001122334452\n:04000000112233G452\n:00000001FF\n", false },
+        { "no end record", ":040000001122334452\n:03000400aabbccc8\n", false },
+        { "a second start after a finished pass, no new file chosen", dataFile("dc_small.hex"), true },
+    };
+    ASSERT_NO_FATAL_FAILURE(start(1, "dc.hex", ""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.writeFile("tmp/dc.hex", c.text);
+        if (c.finishedPassFirst) {
+            ASSERT_EQ(h->setting(129, 0, 1.0f, 0), 0);
+            ASSERT_NO_FATAL_FAILURE(upgrade({ 129 }));
+            ASSERT_TRUE(finished());
+            ASSERT_TRUE(sim.module(1)->upgraded());
+            ASSERT_TRUE(logged());
+        } else {
+            EXPECT_EQ(h->setting(129, 0, 1.0f, 0), DcHandler::BAD_UPGRADE_FILE);
+        }
+        bus->clear();
+        // Boot, decryption and erase requests the module had.
+        const int asked[3] = { sim.module(1)->upgradeRequests(0x01), sim.module(1)->upgradeRequests(0x02),
+            sim.module(1)->upgradeRequests(0x03) };
+        const auto records = sim.module(1)->upgradeRecords();
         // A caller that starts anyway sends nothing either.
         ASSERT_EQ(h->setting(129, 1, 0.0f, 0), 0);
         ASSERT_EQ(h->setting(129, 2, 0.0f, 0), 0);
         ASSERT_TRUE(finished());
-        EXPECT_EQ(h->getStatus(129, 5), -1) << text;
-        EXPECT_TRUE(bus->from(0x12).empty()) << text;
-        EXPECT_EQ(sim.module(1)->upgradeRequests(0x01), 0) << text;
-        EXPECT_TRUE(sim.module(1)->upgradeRecords().empty()) << text;
+        // The modules are told after the pass: the log then holds all the pass sent.
+        ASSERT_TRUE(logged());
+        EXPECT_EQ(h->getStatus(129, 5), -1);
+        EXPECT_TRUE(bus->from(0x12).empty());
+        for (int pf = 1; pf <= 3; ++pf)
+            EXPECT_EQ(sim.module(1)->upgradeRequests(pf), asked[pf - 1]) << "PF " << pf;
+        EXPECT_EQ(sim.module(1)->upgradeRecords(), records);
     }
 }
 
