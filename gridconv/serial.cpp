@@ -27,6 +27,7 @@ int realIoctl(int fd, unsigned long request, struct serial_struct* info)
 Serial::IoctlFn g_ioctl = realIoctl;
 Serial::TcsetattrFn g_tcsetattr = ::tcsetattr;
 Serial::ReadFn g_read = ::read;
+Serial::WriteFn g_write = ::write;
 
 void copyText(char* dst, const char* src)
 {
@@ -89,6 +90,11 @@ void Serial::setTcsetattr(TcsetattrFn fn)
 void Serial::setRead(ReadFn fn)
 {
     g_read = fn ? fn : ::read;
+}
+
+void Serial::setWrite(WriteFn fn)
+{
+    g_write = fn ? fn : ::write;
 }
 
 Serial::Serial(const char* device, const char* settings, int timeoutMs, int delayMs)
@@ -415,7 +421,7 @@ int Serial::send(const char* buf, int len)
         return -1;
     m_request = len >= 2 ? ((unsigned char)buf[0] << 8 | (unsigned char)buf[1]) : -1;
     if (m_timeout <= 0) {
-        ssize_t n = ::write(m_fd, buf, len);
+        ssize_t n = g_write(m_fd, buf, len);
         if (n >= 0)
             return (int)n;
         return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
@@ -425,7 +431,7 @@ int Serial::send(const char* buf, int len)
     // system call each).
     int sent = 0;
     while (sent < len) {
-        ssize_t n = ::write(m_fd, buf + sent, len - sent);
+        ssize_t n = g_write(m_fd, buf + sent, len - sent);
         if (n > 0) {
             sent += (int)n;
             continue;

@@ -24,6 +24,10 @@ public:
     // And the reads of recv, so that a test can make one fail in the middle of a reply.
     typedef ssize_t (*ReadFn)(int fd, void* buf, size_t len);
     static void setRead(ReadFn fn);
+    // And the writes of send, so that a test can have its far end act on a request before the
+    // reply wait starts.
+    typedef ssize_t (*WriteFn)(int fd, const void* buf, size_t len);
+    static void setWrite(WriteFn fn);
 
     Serial(const char* device, const char* settings, int timeoutMs, int delayMs);
     virtual ~Serial();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <poll.h>
 #include <string.h>
 #include <string>
 #include <thread>
@@ -699,6 +700,54 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
     EXPECT_EQ(bus.conn.control(81, 1.0f, nullptr, 0, false), 0);
 }
 
+namespace {
+
+// The link's write of a request returns only once the scripted slave has acted on it: its
+// handler has returned and what it sent is in the line's input. The link's reply wait then
+// starts from what the slave did, so a slave thread that a loaded host wakes late can neither
+// miss a time-out it was meant to meet nor send into the wait of a later request. While one
+// lives it is the line's write.
+class SlaveActsFirst {
+public:
+    SlaveActsFirst(ScriptedSlave& slave, int lineFd)
+    {
+        slave_() = &slave;
+        line_() = lineFd;
+        cp::Serial::setWrite(write);
+    }
+    ~SlaveActsFirst()
+    {
+        cp::Serial::setWrite(nullptr);
+        slave_() = nullptr;
+    }
+
+private:
+    static ScriptedSlave*& slave_()
+    {
+        static ScriptedSlave* s = nullptr;
+        return s;
+    }
+    static int& line_()
+    {
+        static int fd = -1;
+        return fd;
+    }
+    static ssize_t write(int fd, const void* buf, size_t len)
+    {
+        ScriptedSlave* slave = slave_();
+        const int handled = slave->handled();
+        const int sends = slave->sends();
+        const ssize_t n = ::write(fd, buf, len);
+        if (n == ssize_t(len) && waitUntil([&] { return slave->handled() > handled; }) && slave->sends() > sends) {
+            struct pollfd in = { line_(), POLLIN, 0 };
+            poll(&in, 1, 10000);
+        }
+        return n;
+    }
+};
+
+}
+
 // An exception reply is the module's whole answer. The transaction still fails on it as on any
 // answer that is no reply (three attempts, each closing the port), but leaves no late-reply wait
 // behind: with a time-out of 10 s, a wait would cost the transaction two windows and the next
@@ -706,7 +755,9 @@ TEST(ModbusConnectionBus, WriteRepliesTakeTheStandardCrcOrder)
 // from the node and function asked, with a good CRC, to a request that followed none left
 // unanswered, is taken so: after an unanswered request the exception may be that one's late
 // answer. Any other answer that is no reply still has its late reply waited for, also when it
-// comes to the same request after an exception.
+// comes to the same request after an exception. The slave acts on each request before the
+// link's wait for its reply starts, so only the waits a row means to run out do, however late a
+// loaded host wakes the slave.
 TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
 {
     typedef std::function<Bytes(const Bytes&)> Answer;
@@ -782,6 +833,7 @@ TEST(ModbusConnectionBus, AnExceptionReplyEndsTheWaitWithNoLateReplyWindow)
             const int n = s.requests() - 1 - refusedFrom;
             s.send(n >= 0 && n < k.tries ? k.answers[n](q) : readReply(q));
         });
+        SlaveActsFirst inTurn(slave, bus.pty.slave);
         // An answered cycle first: the node is reachable whatever loss mark an earlier case left
         // it, so a refused answer leads to the next attempt.
         ASSERT_EQ(bus.conn.process(false), 1);

@@ -84,8 +84,13 @@ public:
     {
         if (!b.empty() && write(fd_, b.data(), b.size()) != (ssize_t)b.size()) {
         }
+        if (!b.empty())
+            ++sends_;
     }
     int requests() const { return requests_; }
+    // Requests whose handler has returned, and the answers sent so far.
+    int handled() const { return handled_; }
+    int sends() const { return sends_; }
     std::vector<Bytes> seen()
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -112,6 +117,7 @@ private:
             }
             ++requests_;
             handler_(req, *this);
+            ++handled_;
         }
     }
 
@@ -120,6 +126,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{ false };
     std::atomic<int> requests_{ 0 };
+    std::atomic<int> handled_{ 0 };
+    std::atomic<int> sends_{ 0 };
     std::mutex lock_;
     std::vector<Bytes> seen_;
 };
