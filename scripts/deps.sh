@@ -20,30 +20,68 @@ done
 # installation with no terminal leaves apt-get to finish, and another apt-get would fail at once
 # on its lock. Its locks are found where apt finds them: the dpkg database's (an installation)
 # and the package lists' (an update). A process holds one when /proc/locks shows a lock on the
-# file's inode taken by it (not one only waiting for it, "->").
+# file taken by it (not one only waiting for it, "->").
 eval "$(apt-config shell ADMIN Dir::State::status/f LISTS Dir::State::Lists/d)"
 LOCKS="${ADMIN%/*}/lock-frontend ${LISTS%/}/lock"
 WAIT_MIN=15
+# The kernel's table of locks; the script's own tests give it another.
+LOCK_TABLE=${DEPS_LOCK_TABLE:-/proc/locks}
 
-# The process id of a holder of one of the locks; fails when none is held.
+# Whether process $1 has file $2 open.
+has_open() {
+    local fd
+    for fd in /proc/"$1"/fd/*; do
+        [ "$fd" -ef "$2" ] && return 0
+    done 2>/dev/null
+    return 1
+}
+
+# The process id of a holder of one of the locks; fails when none is held. The table names a
+# lock's file by device (major and minor, in hex) and inode: the same inode on another
+# filesystem (a container made from the same image) is another file. Where stat gives the file
+# another device than the table does (a btrfs subvolume has a device of its own), the holder's
+# open files tell.
 lock_holder() {
-    local f ino n kind mode access pid dev rest
+    local f id ino dev n kind mode access pid where rest major minor
     for f in $LOCKS; do
-        ino=$(stat -c %i "$f" 2>/dev/null) || continue
-        while read -r n kind mode access pid dev rest; do
-            [ "$kind" != "->" ] && [ "${dev##*:}" = "$ino" ] && echo "$pid" && return 0
-        done < /proc/locks
+        id=$(stat -c '%i %Hd:%Ld' "$f" 2>/dev/null) || continue
+        ino=${id%% *}
+        dev=${id#* }
+        while read -r n kind mode access pid where rest; do
+            [ "$kind" != "->" ] && [ "${where##*:}" = "$ino" ] || continue
+            case $where in
+            *[!0-9a-f:]* | *:*:*:*) continue ;;
+            [0-9a-f]*:[0-9a-f]*:[0-9]*) ;;
+            *) continue ;;
+            esac
+            major=${where%%:*}
+            minor=${where#*:}
+            minor=${minor%%:*}
+            if [ "$((0x$major)):$((0x$minor))" = "$dev" ] || has_open "$pid" "$f"; then
+                echo "$pid"
+                return 0
+            fi
+        done < "$LOCK_TABLE"
     done
     return 1
 }
 
-# Waits, up to WAIT_MIN minutes and saying so once, until no other process holds the locks.
+# Says once for each process that holds the locks that the start waits for it.
+SAID=" "
+say_busy() {
+    case $SAID in *" $1 "*) return 0 ;; esac
+    SAID="$SAID$1 "
+    echo "deps.sh: the package manager is busy (process $1, $(cat "/proc/$1/comm" 2>/dev/null || echo ended)), perhaps with the installation of a start that was stopped; waiting up to $WAIT_MIN minutes for it to finish." >&2
+}
+
+# Waits, up to WAIT_MIN minutes, until no other process holds the locks.
 wait_for_package_manager() {
     local pid until
     pid=$(lock_holder) || return 0
-    echo "deps.sh: the package manager is busy (process $pid, $(cat "/proc/$pid/comm" 2>/dev/null || echo ended)), perhaps with the installation of a start that was stopped; waiting up to $WAIT_MIN minutes for it to finish." >&2
+    say_busy "$pid"
     until=$(($(date +%s) + WAIT_MIN * 60))
     while pid=$(lock_holder); do
+        say_busy "$pid"
         if [ "$(date +%s)" -ge "$until" ]; then
             echo "deps.sh: the package manager is still busy after $WAIT_MIN minutes (process $pid); run the command again once it has finished." >&2
             exit 1

@@ -5,7 +5,9 @@
 # command FIFO, no link to a pty. Also stopped by SIGTERM or kill -9 during its build with no
 # terminal (the build ends too, nothing is said of processes that end meanwhile, and a new start
 # works at once), started while another apt-get holds the package lists' or the dpkg lock (it
-# waits, says so once and goes on), started through a link, with its restart marker already in
+# waits, names the holder once and goes on), with the packages script alone on a lock table of
+# the test's own (a holder of the lock file is waited for, one of the same inode on another
+# filesystem is not), started through a link, with its restart marker already in
 # the environment, a second time on a tree in use (refused; the first run goes on), again at once
 # on a tree whose run was killed outright, without a display (the screen served on the loopback
 # alone), stopped by SIGINT to its process group without a display (the X server is not in it),
@@ -14,8 +16,7 @@
 # named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About 106 s once built, on eight cores busy with other builds (97 s before the cases of a busy
-# package manager and of SIGINT to the group without a display; 45 s on eight idle cores).
+# About 85 s once built, on eight cores.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
@@ -495,6 +496,11 @@ EOF
     cat > "$WORK/apt/bin/apt-get" <<'EOF'
 #!/bin/sh
 echo "$*" >> "$APT_CALLS"
+# A lock table of the test's own is put back by the update, so that the lock stands again
+# before the installation.
+case " $* " in
+*" update "*) [ -n "$REARM_TABLE" ] && cp "$REARM_TABLE" "$DEPS_LOCK_TABLE.part" && mv "$DEPS_LOCK_TABLE.part" "$DEPS_LOCK_TABLE" ;;
+esac
 eval "$(apt-config shell ADMIN Dir::State::status/f LISTS Dir::State::Lists/d)"
 case " $* " in
 *" update "*) lock=${LISTS%/}/lock ;;
@@ -562,6 +568,115 @@ package_manager_busy() {
         wait "$run" 2>/dev/null
     fi
     [ -n "$holder" ] && kill -TERM "$holder" && wait "$holder" 2>/dev/null
+    report $r "$name"
+}
+
+# True when process $1 has file $2 open.
+opens() {
+    for fd in /proc/"$1"/fd/*; do
+        [ "$fd" -ef "$2" ] && return 0
+    done 2>/dev/null
+    return 1
+}
+
+# The packages script alone, on a lock table of the test's own (DEPS_LOCK_TABLE) whose one
+# line names the stand-in's dpkg lock by its inode, held by a process of the test. With the
+# file's device the script waits for the holder, and so it does with another device when the
+# holder has the file open (stat gives a btrfs subvolume's files a device of their own); the
+# same inode on another filesystem, whose holder has no such file open, is not waited for. A
+# holder that stands through both waits, before the update and before the installation, is
+# named once.
+lock_table() {
+    name=$1
+    tag=$2
+    other=$3    # 1: the table names another device
+    opened=$4   # 1: the holder has the lock file open
+    waits=$5    # 1: the script is to wait
+    [ -d "$WORK/apt" ] || stand_in_apt
+    lock="$WORK/apt/dpkg/lock-frontend"
+    : >> "$lock"
+    table="$WORK/locks-$tag"
+    calls="$WORK/apt-calls-$tag"
+    out="$WORK/out-locks-$tag"
+    if [ "$opened" = 1 ]; then
+        perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; sleep 300' "$lock" &
+    else
+        sleep 300 &
+    fi
+    holder=$!
+    n=0
+    while [ "$opened" = 1 ] && ! opens "$holder" "$lock" && [ $n -lt 100 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    set -- $(stat -c '%i %Hd %Ld' "$lock")
+    major=$2
+    [ "$other" = 1 ] && major=$((major + 1))
+    printf '1: POSIX  ADVISORY  WRITE %s %02x:%02x:%s 0 EOF\n' "$holder" "$major" "$3" "$1" > "$table.held"
+    cp "$table.held" "$table"
+    : > "$calls"
+    rearm=""
+    [ "$waits" = 1 ] && rearm="$table.held"
+    env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" \
+        DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" sh scripts/deps.sh > "$out" 2>&1 &
+    run=$!
+    r=1
+    if [ "$waits" = 1 ]; then
+        n=0
+        while ! grep -q "package manager is busy" "$out" && running "$run" && [ $n -lt 600 ]; do
+            sleep 0.1
+            n=$((n + 1))
+        done
+        if ! grep -q "package manager is busy (process $holder," "$out"; then
+            REASON="it did not wait for the holder (see $out)"
+        elif [ -s "$calls" ]; then
+            REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
+        else
+            : > "$table.free"
+            mv "$table.free" "$table"
+            n=0
+            while ! grep -q "update" "$calls" && [ $n -lt 600 ]; do
+                sleep 0.1
+                n=$((n + 1))
+            done
+            # The update put the lock back: the installation waits for it again.
+            sleep 2
+            if ! grep -q "update" "$calls"; then
+                REASON="no update once the lock was free (see $out)"
+            elif grep -q "^install " "$calls"; then
+                REASON="the installation did not wait for the lock put back"
+            else
+                : > "$table.free"
+                mv "$table.free" "$table"
+                if ! ends_within "$run" 300; then
+                    REASON="it did not end once the lock was free again (see $out)"
+                elif ! grep -q "^install " "$calls"; then
+                    REASON="it installed nothing once the lock was free"
+                elif [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
+                    REASON="it named one holder $(grep -c "package manager is busy" "$out") times (see $out)"
+                else
+                    r=0
+                fi
+            fi
+        fi
+    elif ! ends_within "$run" 300; then
+        REASON="it waited for a lock of another file (see $out)"
+    elif grep -q "package manager is busy" "$out"; then
+        REASON="it said it waits for a lock of another file (see $out)"
+    elif ! grep -q "^install " "$calls"; then
+        REASON="it installed nothing (see $out)"
+    else
+        r=0
+    fi
+    if [ $r = 0 ]; then
+        wait "$run"
+        rc=$?
+        [ $rc = 0 ] || { REASON="it ended with $rc (see $out)"; r=1; }
+    fi
+    kill -TERM "$run" 2>/dev/null
+    wait "$run" 2>/dev/null
+    kill -TERM "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
     report $r "$name"
 }
 
@@ -648,6 +763,9 @@ from_script "run through a link from another directory, RUN_DIR taken from there
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
 package_manager_busy "a start while the package lists are updated waits for it, then goes on" lists/lock lists
 package_manager_busy "a start while packages are installed waits for it, then goes on" dpkg/lock-frontend dpkg
+lock_table "the packages script waits for a holder of the lock file, naming it once over both its waits" same 0 0 1
+lock_table "the packages script waits for a holder that has the lock file open, whatever device the table names" opened 1 1 1
+lock_table "the packages script does not wait for a lock of the same inode on another filesystem" other 1 0 0
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
