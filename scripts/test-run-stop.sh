@@ -513,6 +513,16 @@ EOF
     chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/sudo"
 }
 
+# Waits, up to a minute, until output $1 says that the package manager is busy or process $2 has
+# ended.
+wait_said_busy() {
+    n=0
+    while ! grep -q "package manager is busy" "$1" && running "$2" && [ $n -lt 600 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+}
+
 # With no terminal, a start stopped while it installs packages leaves apt-get to finish. A new
 # start meanwhile waits for the package manager, saying so once, and goes on when it is done. A
 # process stands for that apt-get: it holds the stand-in's lock $2 until the test lets it go.
@@ -537,11 +547,7 @@ package_manager_busy() {
         (trap '' INT; exec env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" \
             APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" RUN_DIR="$tree" sh scripts/run-sim.sh > "$out" 2>&1) &
         run=$!
-        n=0
-        while ! grep -q "package manager is busy" "$out" && running "$run" && [ $n -lt 600 ]; do
-            sleep 0.1
-            n=$((n + 1))
-        done
+        wait_said_busy "$out" "$run"
         if ! grep -q "package manager is busy" "$out"; then
             REASON="it did not wait for the package manager (see $out)"
         elif [ -s "$calls" ]; then
@@ -577,6 +583,12 @@ opens() {
         [ "$fd" -ef "$2" ] && return 0
     done 2>/dev/null
     return 1
+}
+
+# Empties lock table $1 at once, as the kernel's table is when the lock is let go.
+free_table() {
+    : > "$1.free"
+    mv "$1.free" "$1"
 }
 
 # The packages script alone, on a lock table of the test's own (DEPS_LOCK_TABLE) whose one
@@ -622,18 +634,13 @@ lock_table() {
     run=$!
     r=1
     if [ "$waits" = 1 ]; then
-        n=0
-        while ! grep -q "package manager is busy" "$out" && running "$run" && [ $n -lt 600 ]; do
-            sleep 0.1
-            n=$((n + 1))
-        done
+        wait_said_busy "$out" "$run"
         if ! grep -q "package manager is busy (process $holder," "$out"; then
             REASON="it did not wait for the holder (see $out)"
         elif [ -s "$calls" ]; then
             REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
         else
-            : > "$table.free"
-            mv "$table.free" "$table"
+            free_table "$table"
             n=0
             while ! grep -q "update" "$calls" && [ $n -lt 600 ]; do
                 sleep 0.1
@@ -646,8 +653,7 @@ lock_table() {
             elif grep -q "^install " "$calls"; then
                 REASON="the installation did not wait for the lock put back"
             else
-                : > "$table.free"
-                mv "$table.free" "$table"
+                free_table "$table"
                 if ! ends_within "$run" 300; then
                     REASON="it did not end once the lock was free again (see $out)"
                 elif ! grep -q "^install " "$calls"; then
