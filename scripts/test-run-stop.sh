@@ -347,8 +347,8 @@ vnc_ctrl_c() {
     report $r "no display: a terminal's Ctrl-C (SIGINT to the process group) ends the X server last"
 }
 
-# The port that a helper process writes into file $1 once it holds it; empty when none comes
-# within ten seconds.
+# What a helper process writes into file $1 once it holds what it stands for (a port, a lock, a
+# file open); empty when nothing comes within ten seconds.
 held_port() {
     n=0
     while ! [ -s "$1" ] && [ $n -lt 100 ]; do
@@ -577,14 +577,6 @@ package_manager_busy() {
     report $r "$name"
 }
 
-# True when process $1 has file $2 open.
-opens() {
-    for fd in /proc/"$1"/fd/*; do
-        [ "$fd" -ef "$2" ] && return 0
-    done 2>/dev/null
-    return 1
-}
-
 # Empties lock table $1 at once, as the kernel's table is when the lock is let go.
 free_table() {
     : > "$1.free"
@@ -610,17 +602,11 @@ lock_table() {
     table="$WORK/locks-$tag"
     calls="$WORK/apt-calls-$tag"
     out="$WORK/out-locks-$tag"
-    if [ "$opened" = 1 ]; then
-        perl -e 'open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; sleep 300' "$lock" &
-    else
-        sleep 300 &
-    fi
+    # The holder says its process id once it has the file open (or, with none to open, at once).
+    perl -e 'if ($ARGV[2]) { open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!" } open(R, ">", "$ARGV[1].part")
+        or die; print R $$; close R; rename("$ARGV[1].part", $ARGV[1]); sleep 300' "$lock" "$WORK/opened-$tag" "$opened" &
     holder=$!
-    n=0
-    while [ "$opened" = 1 ] && ! opens "$holder" "$lock" && [ $n -lt 100 ]; do
-        sleep 0.1
-        n=$((n + 1))
-    done
+    held_port "$WORK/opened-$tag" > /dev/null
     set -- $(stat -c '%i %Hd %Ld' "$lock")
     major=$2
     [ "$other" = 1 ] && major=$((major + 1))
