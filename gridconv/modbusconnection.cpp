@@ -674,7 +674,7 @@ int ModbusConnection::parseExpression(char* text, Expression** out, int outBytes
     return 0;
 }
 
-int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap, bool* unread)
+int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap)
 {
     if (!exprs || bytes < (int)sizeof(Expression*))
         return -1;
@@ -697,8 +697,6 @@ int ModbusConnection::evalExpression(Expression** exprs, int bytes, bool fromMap
             const DataSignal* sig = s->second;
             const bool published = fromMap && sig->dataIndex >= 0;
             double v = published ? m_values[sig->dataIndex] : sig->value;
-            if (unread && (published ? sig->shownUnread : sig->unread) && !readsNothing(item.id, sig))
-                *unread = true;
             int iv = 0;
             bool match = truncToInt(v, &iv) && item.value == iv;
             if (item.op == -1) {
@@ -781,14 +779,16 @@ int ModbusConnection::process(bool)
         if (s->dataIndex >= 0) {
             // Signals are taken in id order: one worked out from a signal of a higher id rests
             // on that one's value from the poll before.
-            bool unread = false;
-            int r = evalExpression(s->expressions, kExprBytes, false, &unread);
+            int r = evalExpression(s->expressions, kExprBytes, false);
             if (r == NONE_ID) {
                 m_values[s->dataIndex] = s->value;
                 s->shownUnread = s->unread;
-            } else if (r >= 0) {
-                m_values[s->dataIndex] = (float)r;
-                s->shownUnread = unread;
+            } else {
+                // Kept or newly matched, the value is what the signals it names say now. A
+                // worked-out signal's own earlier value is not a read, so it is left out.
+                if (r >= 0)
+                    m_values[s->dataIndex] = (float)r;
+                s->shownUnread = restsOnUnread(s->expressions, s->block < 0 ? d.first : -1, false);
             }
             if (s->block < 0) {
                 s->value = m_values[s->dataIndex];
@@ -812,16 +812,14 @@ void ModbusConnection::eventProcess()
         if (++n % 200 == 0)
             esf::Thread::sleep(50);
         if (ev.first == 1 || e->level < 2) {
-            bool unread = false;
-            e->active = evalExpression(e->expressions, kExprBytes, true, &unread) == 0 ? 1 : 0;
-            e->unread = unread;
+            e->active = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
+            e->unread = restsOnUnread(e->expressions, -1, true);
         } else if (m_lastResult) {
-            bool unread = false;
-            int cond = evalExpression(e->expressions, kExprBytes, true, &unread) == 0 ? 1 : 0;
+            int cond = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
             // A value kept from before a loss says nothing of the node now: the event stays as
             // it was, and out of the summary, until it rests on values read since.
-            e->unread = unread;
-            if (!unread)
+            e->unread = restsOnUnread(e->expressions, -1, true);
+            if (!e->unread)
                 settleEvent(e, cond);
         }
         if (!e->active || e->unread)
@@ -863,6 +861,30 @@ bool ModbusConnection::readsNothing(int id, const DataSignal* s) const
     if (id == m_statusSignal)
         return true;
     return s->block < 0 && (s->dataIndex < 0 || !s->expressions[0] || s->expressions[0][0].id <= NONE_ID);
+}
+
+bool ModbusConnection::restsOnUnread(Expression** exprs, int self, bool fromMap) const
+{
+    // Every signal the alternatives name counts, matched or not, up to the one that always
+    // matches: the outcome, a match or the kept value, rests on all of them.
+    const int slots = kExprBytes / (int)sizeof(Expression*);
+    for (int i = 0; i < slots && exprs[i]; ++i) {
+        const Expression* alt = exprs[i];
+        if (alt[0].id <= NONE_ID || alt[0].id >= END_ID)
+            return false;
+        for (int j = 0; alt[j].id >= 0 && alt[j].id < END_ID; ++j) {
+            auto s = m_data.find(alt[j].id);
+            if (s == m_data.end())
+                break;
+            const DataSignal* sig = s->second;
+            const bool unread = fromMap && sig->dataIndex >= 0 ? sig->shownUnread : sig->unread;
+            if (alt[j].id != self && unread && !readsNothing(alt[j].id, sig))
+                return true;
+            if (alt[j].op != '&' && alt[j].op != '|')
+                break;
+        }
+    }
+    return false;
 }
 
 void ModbusConnection::forgetReadsIfLost()

@@ -111,9 +111,8 @@ public:
     static int getSymbol(char* text, char* separators, int n);
     static void expandExpression(char* text, std::string& out, int shift);
     static void freeExpressions(Expression** exprs, int count);
-    // Index of the first matching alternative, -1 for none, NONE_ID for no expression. Sets
-    // *unread when a value it looked at was not read since the start or the node's loss.
-    int evalExpression(Expression** exprs, int bytes, bool fromMap, bool* unread = nullptr);
+    // Index of the first matching alternative, -1 for none, NONE_ID for no expression.
+    int evalExpression(Expression** exprs, int bytes, bool fromMap);
 
     // Read-only views for the link's owner and tests.
     int getState() const { return m_state; }
@@ -144,6 +143,9 @@ private:
     void forgetReadsIfLost();
     // Whether the signal's value comes from nothing the node is read for: it is never unread.
     bool readsNothing(int id, const DataSignal* s) const;
+    // Whether a signal the expression names, other than self, was not read since the start or
+    // the node's loss (fromMap: as published).
+    bool restsOnUnread(Expression** exprs, int self, bool fromMap) const;
     void trace(const char* head, const unsigned char* bytes, int len);
     void updateLinkStatus(bool ok);
 

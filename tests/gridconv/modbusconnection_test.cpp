@@ -570,7 +570,7 @@ TEST(ModbusConnectionBus, LinkStatusAtFirstFailureThenFiveSecondsAfterAGoodReply
 TEST(ModbusConnectionBus, LostNodeGetsOneAttemptUntilItAnswers)
 {
     Bus bus(3);
-    std::atomic<bool> good{ false };
+    std::atomic<bool> good{ true };
     ScriptedSlave slave(bus.pty.master, [&](const Bytes& req, ScriptedSlave& s) {
         Bytes r = readReply(req);
         if (!good)
@@ -583,6 +583,9 @@ TEST(ModbusConnectionBus, LostNodeGetsOneAttemptUntilItAnswers)
         f();
         return slave.requests() - before;
     };
+    // The loss marks are the process's: an answer first clears one an earlier test left.
+    bus.conn.process(false);
+    good = false;
     EXPECT_EQ(requestsFor([&] { bus.conn.control(60, 1.0f, nullptr, 0, false); }), 3);
     EXPECT_EQ(requestsFor([&] { bus.conn.control(60, 1.0f, nullptr, 0, false); }), 1) << "marked lost";
     EXPECT_EQ(requestsFor([&] { bus.conn.control(60, 1.0f, nullptr, 0, false); }), 1);
@@ -1212,45 +1215,74 @@ TEST(ModbusConnectionBus, AnExceptionAfterUnansweredAttemptsLeavesTheirReplyToTh
     EXPECT_EQ(slave.requests() - before, 1 + 3 + 2);
 }
 
-// A signal with no block holds a value that nothing read from the node changes when it has no
-// expression, or when it is unpublished, so never worked out: what rests on it is never held back
-// as unread, before a loss or after a return.
-TEST(ModbusConnectionBus, WhatRestsOnASignalWithNothingToReadCounts)
+// Every kind of row counts once the signals it names, other than itself, were read since the start
+// or the return, whether an alternative matched or not; while the node is lost it is unread where
+// it names a read. Row 12 (published as 70) is the row under test, event 10 rests on it. A signal
+// with no block that nothing works out (no expression, or unpublished) holds a value nothing read
+// changes: what rests on it is never held back.
+TEST(ModbusConnectionBus, EveryKindOfRowCountsOnceWhatItRestsOnWasRead)
 {
+    const std::string row12 = "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n";
+    const std::string row31 = "31\t-1\thidden\t-1/-1/0/1\t-1\n";
+    const char* onRow31 = "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n";
     struct Case {
         const char* name;
-        const char* row;   // signal 31: no block, unpublished
+        const char* row;     // row 12 in its place
+        const char* event;   // event 10's condition
+        float value;         // row 12's published value, NAN where it moves
+        bool restsOnRead;
+        const char* other = nullptr;   // row 31 in its place
     } cases[] = {
-        { "no expression", "31\t-1\thidden\t-1/-1/0/1\t-1\n" },
-        { "an expression that nothing works out", "31\t-1\thidden\t-1/-1/0/1\t(D5=1)/*\n" },
+        { "worked out from a row with no block and no expression", onRow31, "(D31=0)", 0.0f, false, row31.c_str() },
+        { "worked out from an unpublished row that nothing works out", onRow31, "(D31=0)", 0.0f, false,
+            "31\t-1\thidden\t-1/-1/0/1\t(D5=1)/*\n" },
+        // The table's own row, which steps through 2, 1 and 0.
+        { "worked out from itself and a read", row12.c_str(), "(D12=0)|(D12=1)|(D12=2)", NAN, true },
+        { "worked out from itself alone", "12\t70\tstate\t-1/-1/0/1\t(D12=0)/*\n", "(D12=0)", 0.0f, false },
+        { "worked out, no alternative matches", "12\t70\tstate\t-1/-1/0/1\t(D5=1)\n", "(D12=0)", 0.0f, true },
+        { "worked out from reads", "12\t70\tstate\t-1/-1/0/1\t(D5=0)&(D6=0)/*\n", "(D12=0)", 0.0f, true },
+        { "worked out, no expression", "12\t70\tstate\t-1/-1/0/1\t-1\n", "(D12=0)", 0.0f, false },
+        { "block 0, no expression", "12\t70\tstate\t0/9/8/1\t-1\n", "(D12=3)", 3.0f, true },
+        { "block 2, no expression", "12\t70\tstate\t2/5/0/1\t-1\n", "(D12=201)", 201.0f, true },
+        { "a block, no alternative matches", "12\t70\tstate\t0/9/8/1\t7\n", "(D12=0)", 0.0f, true },
+        { "a block, its alternative matches", "12\t70\tstate\t0/9/8/1\t3/*\n", "(D12=0)", 0.0f, true },
     };
     TimeSeam::useFakeClock(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string tables = replaced(smallTables(), "31\t-1\thidden\t-1/-1/0/1\t-1\n", c.row);
-        tables = replaced(tables, "6\t10\tflag alarm\t(D6=1)\t2\n", "31\t10\thidden alarm\t(D31=0)\t2\n");
-        tables = replaced(tables, "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n",
-            "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n");
+        std::string tables = replaced(smallTables(), row12, c.row);
+        if (c.other)
+            tables = replaced(tables, row31, c.other);
+        tables = replaced(tables, "6\t10\tflag alarm\t(D6=1)\t2\n", std::string("12\t10\tstate alarm\t") + c.event + "\t2\n");
         Bus bus(1, kReplyWaitMs, false, tables);
-        LibmodbusSlave slave(bus.pty.master, 1);
+        // Register r holds r (signal 5 reads 0.3, row 12 on block 0 reads 3, on block 2 201); a
+        // lost node refuses every request at once, so the loss costs no waits.
+        std::atomic<bool> lost{ false };
+        ScriptedSlave slave(bus.pty.master, [&](const Bytes& req, ScriptedSlave& sl) {
+            sl.send(lost ? withCrc({ req[0], (unsigned char)(req[1] | 0x80), 4 }) : readReply(req));
+        });
         std::map<int, int> ev;
         for (const char* phase : { "from the start", "after a return" }) {
             SCOPED_TRACE(phase);
+            // A row worked out from a signal of a higher id sees it read one poll later.
+            bus.conn.process(false);
             bus.conn.process(false);
             TimeSeam::advanceMs(5000);
             bus.conn.process(false);
+            EXPECT_FALSE(bus.conn.isUnread(70));
+            if (!isnan(c.value)) {
+                EXPECT_EQ(bus.values()[70], c.value);
+            }
             bus.conn.getEvent(ev);
             EXPECT_EQ(ev[10], 1);
             EXPECT_EQ(bus.values()[1], 1.0f) << "summary: the alarm";
-            EXPECT_FALSE(bus.conn.isUnread(70));
-            EXPECT_EQ(bus.values()[70], 0.0f) << "the first alternative";
-            // Lost, then back.
-            slave.mute = true;
+            lost = true;
             bus.conn.process(false);
             TimeSeam::advanceMs(5000);
             bus.conn.process(false);
             ASSERT_EQ(bus.status(), 1.0f);
-            slave.mute = false;
+            EXPECT_EQ(bus.conn.isUnread(70), c.restsOnRead) << "while lost";
+            lost = false;
         }
     }
     TimeSeam::useFakeClock(false);
