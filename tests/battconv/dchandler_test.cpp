@@ -1481,9 +1481,18 @@ protected:
         EXPECT_TRUE(h->upgradeRunning());
     }
     bool finished() { return waitFor([&] { return !h->upgradeRunning(); }, 60000); }
-    // The modules are told after the upgrade (each broadcast command three times): once the log
-    // has that, it has every frame the upgrade sent before.
-    bool logged() { return waitFor([&] { return bus->commands(0xBF, 15).size() >= 6; }); }
+    // The notices that a pass is over (command 15, word 3 one), in the log so far.
+    size_t passEnds()
+    {
+        size_t n = 0;
+        for (const SimFrame& f : bus->commands(0xBF, 15))
+            n += f.word(3) == 1;
+        return n;
+    }
+    // The modules are told after the upgrade, the notice sent three times: the last thing a pass
+    // sends. Once the log has the third notice after the `before` already in it, it has every
+    // frame that pass sent.
+    bool logged(size_t before = 0) { return waitFor([&] { return passEnds() >= before + 3; }); }
 };
 
 TEST_F(DcHandlerUpgrade, FileIsChosenByKindAndSeveralAreRemovedWithoutAShell)
@@ -1702,11 +1711,13 @@ TEST_F(DcHandlerUpgrade, WithoutACheckedImageNoModuleIsToldToBootOrErase)
         SCOPED_TRACE(c.name);
         tree.writeFile("tmp/dc.hex", c.text);
         if (c.finishedPassFirst) {
+            // The rows before left their passes' notices in the log.
+            const size_t ends = passEnds();
             ASSERT_EQ(h->setting(129, 0, 1.0f, 0), 0);
             ASSERT_NO_FATAL_FAILURE(upgrade({ 129 }));
             ASSERT_TRUE(finished());
             ASSERT_TRUE(sim.module(1)->upgraded());
-            ASSERT_TRUE(logged());
+            ASSERT_TRUE(logged(ends));
         } else {
             EXPECT_EQ(h->setting(129, 0, 1.0f, 0), DcHandler::BAD_UPGRADE_FILE);
         }

@@ -22,6 +22,7 @@ struct PtyPair {
     int master = -1;
     int slave = -1;
     std::string slaveName;
+    std::string link;
 
     explicit PtyPair(const RuntimeTree& tree, const char* device = "/dev/ttySAC1")
     {
@@ -35,13 +36,20 @@ struct PtyPair {
         tcgetattr(slave, &tio);
         cfmakeraw(&tio);
         tcsetattr(slave, TCSANOW, &tio);
-        std::string link = tree.root() + device;
+        link = tree.root() + device;
         unlink(link.c_str());
         if (symlink(name, link.c_str()) != 0)
             ADD_FAILURE() << "cannot link " << link;
     }
+    // A line that is gone leaves no link: once closed, its pty number goes to whoever opens a pty
+    // next, another test process too, whose line a link left behind would lead to. A link that a
+    // newer pair has put in its place is that pair's.
     ~PtyPair()
     {
+        char to[128];
+        const ssize_t n = readlink(link.c_str(), to, sizeof to - 1);
+        if (n > 0 && std::string(to, size_t(n)) == slaveName)
+            unlink(link.c_str());
         if (master >= 0)
             ::close(master);
         if (slave >= 0)

@@ -309,9 +309,23 @@ TEST(Serial, AHangUpIsAFailedReceiveAndTheLineReopens)
     pty->master = -1;
     char buf[256];
     EXPECT_EQ(s.recv(buf, sizeof buf), -1);
+    const std::string gone = pty->slaveName;
     s.close();
     pty.reset();
+    // Its number goes to the next pty opened, here or in another test process, at once: the line
+    // is gone all the same.
+    std::vector<int> others;
+    char name[128] = "";
+    for (int i = 0; i < 64 && gone != name; ++i) {
+        int m, sl;
+        if (openpty(&m, &sl, name, nullptr, nullptr) != 0)
+            break;
+        others.push_back(m);
+        others.push_back(sl);
+    }
     EXPECT_EQ(s.open(), 0) << "the line is gone";
+    for (int fd : others)
+        ::close(fd);
 
     pty.reset(new PtyPair(tree));
     ASSERT_EQ(s.open(), 1);

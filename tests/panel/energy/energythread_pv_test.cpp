@@ -245,9 +245,10 @@ TEST(PvInverter, LostLinkIsRetriedEveryThreeSeconds)
 
 TEST(PvInverter, NothingGoesOutWithoutALink)
 {
+    // Held, not freed: a port let go may be taken by another process before the link tries it.
     int port = 0;
-    const int fd = listenLocal(&port);
-    ::close(fd);   // nobody listens there now
+    const int held = boundLocal(&port);
+    ASSERT_GE(held, 0);
     PvLink e(port);
     EXPECT_FALSE(e.up(20));
     e.pv(10, 10, 1, 0);
@@ -259,6 +260,7 @@ TEST(PvInverter, NothingGoesOutWithoutALink)
     EXPECT_EQ(TimeSeam::monotonicMs() - before, 600);
     EXPECT_EQ(e.t.pvLimit(), 0.0f);
     EXPECT_EQ(e.t.pvRunning(), 0.0f);
+    ::close(held);
 }
 
 TEST(PvInverter, AnAddressThatIsNotOneIsRetriedQuietly)

@@ -37,6 +37,28 @@ inline int listenLocal(int* port)
     return fd;
 }
 
+// A socket on 127.0.0.1 bound to a port the system picks and never listened on: a connect there
+// is refused, and while it is held no other socket, of this process or another, can take the port
+// (no SO_REUSEADDR, which would let one listen beside it).
+inline int boundLocal(int* port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in a;
+    memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
 inline bool readable(int fd, int ms)
 {
     struct pollfd p = { fd, POLLIN, 0 };
