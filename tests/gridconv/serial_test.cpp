@@ -277,9 +277,13 @@ TEST(Serial, SendWaitsOnlyForAFullBuffer)
     const int sent = s.send(big.data(), int(big.size()));
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, int(big.size()));
+    // The kernel moves what was written on to the far end in the background and may free room
+    // at any time: the line's output is stopped, so nothing more can go.
+    ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);
     const int64_t t1 = TimeSeam::monotonicMs();
     EXPECT_EQ(s.send("ab", 2), 0) << "still full";
     const int64_t t2 = TimeSeam::monotonicMs();
+    tcflow(pty.slave, TCOON);
     EXPECT_GE(t1 - t0, 45);
     EXPECT_GE(t2 - t1, 190);
 }
