@@ -60,11 +60,14 @@ TEST(ShellRunner, FileCommandsUnderRootRun)
 TEST(ShellRunner, PathsOutsideRootAreNotTouched)
 {
     RuntimeTree tree;
-    EXPECT_EQ(ShellRunner::run("touch /tmp/sp-shellrunner-should-not-exist"), 0);
-    EXPECT_NE(access("/tmp/sp-shellrunner-should-not-exist", F_OK), 0);
+    // Beside the tree, so that the name is this test's own: outside the root all the same.
+    const std::string outside = tree.root() + "-outside";
+    EXPECT_EQ(ShellRunner::run("touch " + outside), 0);
+    EXPECT_NE(access(outside.c_str(), F_OK), 0);
+    unlink(outside.c_str());
     EXPECT_EQ(ShellRunner::run("dd if=/dev/zero of=/dev/sp-none count=1"), 0);
     EXPECT_EQ(tree.commands(),
-        "touch /tmp/sp-shellrunner-should-not-exist\n"
+        "touch " + outside + "\n"
         "dd if=/dev/zero of=/dev/sp-none count=1\n");
 }
 
