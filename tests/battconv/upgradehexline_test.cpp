@@ -1,4 +1,5 @@
 #include "hexrecord.h"
+#include "runtimetree.h"
 #include "upgradehexline.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,8 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
         { "a byte-order mark before a damaged first record", "\xEF\xBB\xBF:050000001122334452\n:00000001FF\n", 1 },
         { "a byte-order mark at the start of a later line", ":040000001122334452\n\xEF\xBB\xBF:00000001FF\n", 3 },
     };
-    char dir[] = "/tmp/hexcheckXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string path = std::string(dir) + "/fw.hex";
+    RuntimeTree tree;
+    const std::string path = tree.path("tmp/fw.hex");
     for (const Case& c : cases) {
         FILE* f = fopen(path.c_str(), "w");
         ASSERT_TRUE(f);
@@ -96,7 +96,6 @@ TEST(UpgradeHexLine, AFileIsSoundOnlyWithEveryRecordAndItsEndRecord)
     }
     unlink(path.c_str());
     EXPECT_EQ(UpgradeHexLine::checkFile(path.c_str()), -1);
-    rmdir(dir);
 }
 
 // The reader drops a byte-order mark at the start of a file and nothing else: the lines with

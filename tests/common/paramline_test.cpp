@@ -1,4 +1,5 @@
 #include "paramline.h"
+#include "runtimetree.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -84,7 +85,8 @@ TEST(ParamLine, ParsesIndexAndThousandfold)
 
 TEST(ParamLine, WriteAtPatchesOneLineInPlace)
 {
-    FILE* fp = tmpfile();
+    RuntimeTree tree;
+    FILE* fp = fopen(tree.path("conf/param_0.ini").c_str(), "w+");
     ASSERT_TRUE(fp);
     const std::string before = "0000/0000001000\n0001/0000002000\n0002/0000003000\n";
     fwrite(before.data(), 1, before.size(), fp);

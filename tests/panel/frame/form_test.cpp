@@ -60,6 +60,9 @@ protected:
     }
     std::vector<int> rows(std::initializer_list<int> r) const { return std::vector<int>(r); }
 
+    // Made before the form: its settings tabs keep their files in the working directory, and
+    // their upgrade page deletes the upgrade files it finds in tmp/ but does not take.
+    RuntimeTree tree;
     Form* form = nullptr;
     QListWidget* list = nullptr;
     QTabWidget* tabs = nullptr;
@@ -334,7 +337,6 @@ TEST_F(FormTest, SignalsRelayed)
 // did not apply is dropped, and the next refresh shows what the devices hold.
 TEST_F(FormTest, LoginDropsTheLastUsersUnappliedMachineType)
 {
-    RuntimeTree tree;
     FakeDevice rtu, tcp, ac, dc, sts;
     sts.config[{ 0, 43 }] = 0;
     Tab_set* tab = form->findChild<Tab_set*>();
@@ -363,7 +365,6 @@ TEST_F(FormTest, LoginDropsTheLastUsersUnappliedMachineType)
 // it shows what the devices hold again, and that is what an apply would send.
 TEST_F(FormTest, LeavingTheMachineTypePageDropsItsChoicesAtOnce)
 {
-    RuntimeTree tree;
     FakeDevice rtu, tcp, ac, dc, sts;
     sts.config[{ 0, 43 }] = 0;
     ac.config[{ 0, 126 }] = 5;

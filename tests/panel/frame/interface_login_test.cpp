@@ -264,6 +264,7 @@ TEST(InterfaceLogin, ScreenSaverLogout)
 TEST(InterfaceLogin, PlaceInTheForm)
 {
     keyword_right = 0;
+    RuntimeTree tree; // the settings tabs' files, and tmp/ that their upgrade page clears
     Form form;
     QTabWidget* tabs = form.findChild<QTabWidget*>();
     interface_login* page = form.findChild<interface_login*>("interface_loginin");

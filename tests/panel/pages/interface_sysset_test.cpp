@@ -6,6 +6,7 @@
 #include "modbusacdcdata.h"
 #include "monitorset.h"
 #include "pageturnadv.h"
+#include "runtimetree.h"
 #include "tab_set.h"
 #include "widgettest.h"
 
@@ -32,7 +33,10 @@ public:
     float type = 0;
 };
 
+// The settings tabs keep their files in the working directory, and their upgrade page deletes
+// upgrade files it finds in tmp/: the tree is made first.
 struct Settings {
+    RuntimeTree tree;
     InverterType ac;
     interface_SysSet page;
     Tab_set* tab = nullptr;
@@ -78,6 +82,7 @@ struct Settings {
 
 TEST(interface_SysSet, NothingBeforeTheSettingsTabsExist)
 {
+    RuntimeTree tree;
     interface_SysSet page;
     EXPECT_EQ(page.objectName().toStdString(), "interface_SysSet");
     EXPECT_EQ(page.size(), QSize(796, 480));
@@ -241,6 +246,7 @@ TEST(interface_SysSet, MachineTypeReadOnlyBelowLevelFourUntilTheNextTick)
     }
     // Before the devices exist nothing is refreshed.
     keyword_right = 3;
+    RuntimeTree tree;
     interface_SysSet page;
     page.loadtab_delay();
     page.change_sub_interface(1);
