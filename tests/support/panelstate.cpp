@@ -7,6 +7,10 @@
 #include "monitorset.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QFont>
+#include <QMap>
+#include <QStringList>
 
 namespace {
 
@@ -22,6 +26,10 @@ class PanelState : public ::testing::EmptyTestEventListener {
         backend = HardwareBackend::instance();
         buzzerOpen = Buzz::buzzFd >= 0;
         gpioOpen = Gpio::handle >= 0;
+        for (int i = 0; i < 10; ++i)
+            machType[i] = MACH_TYPE[i];
+        appFont = QApplication::font();
+        substitutions = fontSubstitutions();
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -39,6 +47,26 @@ class PanelState : public ::testing::EmptyTestEventListener {
         BmsType = bmsType;
         keyword_right = level;
         oldkeyword = unlockLevel;
+        for (int i = 0; i < 10; ++i)
+            MACH_TYPE[i] = machType[i];
+        // What PanelFonts::install() sets: a page drawn later would lay its texts out in them.
+        if (QApplication::font() != appFont)
+            QApplication::setFont(appFont);
+        const QMap<QString, QStringList> now = fontSubstitutions();
+        if (now != substitutions) {
+            for (const QString& name : now.keys())
+                QFont::removeSubstitutions(name);
+            for (auto it = substitutions.cbegin(); it != substitutions.cend(); ++it)
+                QFont::insertSubstitutions(it.key(), it.value());
+        }
+    }
+
+    static QMap<QString, QStringList> fontSubstitutions()
+    {
+        QMap<QString, QStringList> all;
+        for (const QString& name : QFont::substitutions())
+            all.insert(name, QFont::substitutes(name));
+        return all;
     }
 
     setvalue settings[80];
@@ -48,6 +76,9 @@ class PanelState : public ::testing::EmptyTestEventListener {
     HardwareBackend* backend = nullptr;
     bool buzzerOpen = false;
     bool gpioOpen = false;
+    int machType[10] = {};
+    QFont appFont;
+    QMap<QString, QStringList> substitutions;
 };
 
 }

@@ -37,7 +37,12 @@ TEST(EsfActiveThreadManager, ASilentThreadIsReported)
     esf::ActiveThreadManager* m = esf::ActiveThreadManager::instance();
     EXPECT_EQ(m, esf::ActiveThreadManager::instance());
     ASSERT_TRUE(t.twoPasses());
-    EXPECT_EQ(m->checkOnce(), 1);
+    // The unhealthy mark lasts for the process: one set before this test stays.
+    const bool wasHealthy = m->healthy();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m->checkOnce(), wasHealthy ? 1 : 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("The beating ["), std::string::npos);
+    EXPECT_EQ(m->healthy(), wasHealthy);
     t.beat = false;
     ASSERT_TRUE(t.twoPasses());
     t.checkHeartbeat();

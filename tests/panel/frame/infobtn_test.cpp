@@ -37,7 +37,10 @@ protected:
     void SetUp() override
     {
         TimeSeam::useFakeClock(true);
-        // Start on a second boundary so the steps below land where the test says.
+        // The second of the last accepted touch is shared by every tile and outlives a test, which
+        // may have left it at any second, even one ahead of the clock restarted here. A touch of
+        // our own, taken or not, puts it at this second; the test starts on the next one.
+        Tile().press();
         TimeSeam::advanceMs(1000 - TimeSeam::monotonicMs() % 1000);
     }
     void TearDown() override { TimeSeam::useFakeClock(false); }
