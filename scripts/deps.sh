@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the run command need, only those missing;
-# while another installation or update runs, it first waits for it (up to 15 minutes in all).
+# while another installation or update runs, it first waits for it (up to 15 minutes in all), and
+# it finishes what a stopped dpkg left before it installs.
 set -e
 PKGS="g++ cmake make pkg-config libgtest-dev libgmock-dev qtbase5-dev qttools5-dev qttools5-dev-tools
 qt5-style-plugins libqcustomplot-dev fonts-wqy-microhei fonts-font-awesome libmodbus-dev xvfb xauth
@@ -121,6 +122,22 @@ wait_for_package_manager() {
     done
 }
 
+# Whether dpkg was stopped during an earlier installation (by a signal to the whole process
+# group, as timeout or a service manager sends, or by Ctrl-C where apt leaves dpkg in its own
+# group): it leaves its journal, files named by numbers in updates/ beside its status file,
+# and apt-get installs nothing until dpkg --configure -a has taken it in. While dpkg runs its
+# journal is in use, so this is asked only when nothing holds the locks.
+dpkg_stopped() {
+    local f
+    for f in "$DPKG_DIR"/updates/*; do
+        case ${f##*/} in
+        *[!0-9]*) ;;
+        *) return 0 ;;
+        esac
+    done
+    return 1
+}
+
 echo "installing:$missing"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -129,6 +146,28 @@ $SUDO apt-get update -qq
 # A stopped start's installation goes on from its update to its own installation, which may
 # take the dpkg lock between the look and apt-get's: apt-get then waits for it, within the bound.
 wait_for_package_manager
+# Packages are set up with no questions asked; sudo drops the caller's environment, so the
+# frontend is set past it.
+if dpkg_stopped; then
+    echo "deps.sh: dpkg was stopped during an earlier installation; finishing what it left (dpkg --configure -a), then installing the rest." >&2
+    rc=0
+    $SUDO env DEBIAN_FRONTEND=noninteractive dpkg --configure -a || rc=$?
+    # A package that needs one the stopped batch did not reach stays unpacked, and dpkg fails
+    # on it once it has taken its journal in; apt-get sets it up after it has installed the rest.
+    if [ $rc != 0 ]; then
+        dpkg_stopped && exit $rc
+        echo "deps.sh: what dpkg could not set up above is tried again once the rest is installed." >&2
+    fi
+fi
+# What dpkg was unpacking when it was stopped is left half-installed, which apt-get leaves as
+# it is (and succeeds) unless told to reinstall it.
+broken=$(dpkg-query -W -f='${db:Status-Eflag} ${binary:Package}\n' 2>/dev/null | sed -n 's/^reinstreq //p' | tr '\n' ' ')
+if [ -n "$broken" ]; then
+    echo "deps.sh: reinstalling what dpkg left half-installed: ${broken% }" >&2
+    start_bound
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends --reinstall \
+        -o DPkg::Lock::Timeout="$(time_left)" $broken
+fi
 start_bound
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     -o DPkg::Lock::Timeout="$(time_left)" $missing

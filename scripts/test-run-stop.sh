@@ -8,13 +8,14 @@
 # waits, names the holder once and goes on), with the packages script alone on a lock table of
 # the test's own (a holder of the lock file is waited for, found by the file's device, the
 # mount's or the holder's open files, one of the same inode on another filesystem is not; each
-# of two holders is named once; the bound of the wait, counted from the first wait, ends it),
-# started through a link, with its restart marker already in the environment, a second time on a
-# tree in use (refused; the first run goes on), again at once on a tree whose run was killed
-# outright, without a display (the screen served on the loopback alone), stopped by SIGINT to
-# its process group without a display (the X server is not in it), with the VNC port taken
-# (refused), with the port taken during the build (refused before anything starts) and with the
-# port bound where the X server cannot take it (the busy port named).
+# of two holders is named once; the bound of the wait, counted from the first wait, ends it;
+# what a stopped dpkg left is finished once the lock is free), started through a link, with its
+# restart marker already in the environment, a second time on a tree in use (refused; the first
+# run goes on), again at once on a tree whose run was killed outright, without a display (the
+# screen served on the loopback alone), stopped by SIGINT to its process group without a display
+# (the X server is not in it), with the VNC port taken (refused), with the port taken during the
+# build (refused before anything starts) and with the port bound where the X server cannot take
+# it (the busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
 # About 85 s once built, on eight cores.
@@ -480,11 +481,15 @@ port_bound_not_listening() {
 # variables, point both there, where nothing is installed, so that the packages script wants
 # everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
 # $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
-# an update, the dpkg database's for an installation. The findmnt beside them gives MOUNT_DEV, when set, as the device of the mount that
+# an update, the dpkg database's for an installation; an installation also fails, as apt-get's
+# does, while dpkg's journal holds what a stopped dpkg left. The dpkg beside it takes the journal
+# into the status file for --configure -a, logging its call, and leaves anything else to the
+# real dpkg; DPKG_FAILS makes --configure -a fail "before" it takes the journal in (as on a lock
+# taken meanwhile) or "after" (as on a package that needs one the stopped batch did not reach). The findmnt beside them gives MOUNT_DEV, when set, as the device of the mount that
 # holds a file (empty: nothing, as inside a chroot). The system's own are never touched: should
 # the real apt-get run all the same, it would find no package source and no dpkg to run.
 stand_in_apt() {
-    mkdir -p "$WORK/apt/dpkg" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
+    mkdir -p "$WORK/apt/dpkg/updates" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
     : > "$WORK/apt/dpkg/status"
     : > "$WORK/apt/sources.list"
     cat > "$WORK/apt/apt.conf" <<EOF
@@ -510,6 +515,32 @@ case " $* " in
 esac
 perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
     fcntl(F, F_SETLK, $l) or die "E: Could not get lock $ARGV[0]\n"' "$lock" || exit 100
+case " $* " in
+*" install "*)
+    for f in "${ADMIN%/*}"/updates/*; do
+        case ${f##*/} in
+        *[!0-9]*) ;;
+        *) echo "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem." >&2; exit 100 ;;
+        esac
+    done
+    ;;
+esac
+EOF
+    cat > "$WORK/apt/bin/dpkg" <<'EOF'
+#!/bin/sh
+[ "$*" = "--configure -a" ] || exec REAL "$@"
+echo "dpkg $*" >> "$APT_CALLS"
+perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
+    fcntl(F, F_SETLK, $l) or die "dpkg: error: dpkg frontend lock was locked by another process\n"' \
+    "$DPKG_ADMINDIR/lock-frontend" || exit 2
+[ "$DPKG_FAILS" = before ] && echo "dpkg: error: dpkg frontend lock was locked by another process" >&2 && exit 2
+for f in "$DPKG_ADMINDIR"/updates/[0-9]*; do
+    [ -e "$f" ] || continue
+    cat "$f" >> "$DPKG_ADMINDIR/status"
+    rm "$f"
+done
+[ "$DPKG_FAILS" = after ] && echo "dpkg: error processing package qtbase5-dev (--configure): dependency problems - leaving unconfigured" >&2 && exit 1
+exit 0
 EOF
     cat > "$WORK/apt/bin/findmnt" <<'EOF'
 #!/bin/sh
@@ -518,9 +549,10 @@ EOF
 # Aligned on the colon, as findmnt writes it.
 printf '%3s:%-3s\n' "${MOUNT_DEV%:*}" "${MOUNT_DEV#*:}"
 EOF
+    sed -i "s|exec REAL|exec $(command -v dpkg)|" "$WORK/apt/bin/dpkg"
     sed -i "s|exec REAL|exec $(command -v findmnt)|" "$WORK/apt/bin/findmnt"
     printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
-    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/sudo"
+    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/dpkg" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/sudo"
 }
 
 # Waits, up to a minute, until output $1 says that the package manager is busy (or $3) or process
@@ -620,7 +652,12 @@ ends_within_bound() {
 # on another filesystem, whose holder has no such file open, is not waited for. Each holder
 # that stands through both waits, before the update and before the installation, is named
 # once. The last argument adds: "second", another process takes the lock during the first
-# wait; "bound", the bound of the wait
+# wait; "journal", dpkg was stopped while it unpacked, leaving its journal (with a package
+# half-installed in it), which dpkg --configure -a takes in once the lock is free, before the
+# half-installed package is reinstalled and the rest installed; "journal-unmet", the same with
+# dpkg failing on a package the stopped batch left unpacked, once it has taken its journal in;
+# "journal-kept", dpkg failing with its journal left, which stops the script with dpkg's
+# status and nothing installed; "bound", the bound of the wait
 # (DEPS_LOCK_WAIT) is reached in the first wait; "bound-after", it is reached in the second, the
 # bound counted from the first.
 lock_table() {
@@ -663,12 +700,23 @@ lock_table() {
     rearm=""
     [ "$waits" = 1 ] && rearm="$table.held"
     bound=""
+    fails=""
+    case $more in
+    journal-unmet) fails=after ;;
+    journal-kept) fails=before ;;
+    esac
     case $more in
     bound) bound=5 ;;
     bound-after) bound=10 ;;
+    journal*)
+        # What dpkg writes to its journal for the package it unpacks.
+        printf 'Package: libqt5gui5\nStatus: install reinstreq half-installed\nMaintainer: none\nArchitecture: all\nVersion: 1\nDescription: stand-in\n\n' \
+            > "$WORK/apt/dpkg/updates/0000"
+        ;;
     esac
     env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" \
         DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" MOUNT_DEV="$mount_dev" ${bound:+DEPS_LOCK_WAIT=$bound} \
+        DPKG_FAILS="$fails" \
         sh scripts/deps.sh > "$out" 2>&1 &
     run=$!
     r=1
@@ -734,12 +782,21 @@ lock_table() {
                 sleep 2
                 if ! grep -q "update" "$calls"; then
                     REASON="no update once the lock was free (see $out)"
-                elif grep -q "^install " "$calls"; then
-                    REASON="the installation did not wait for the lock put back"
+                elif grep -q -e "^install " -e "^dpkg " "$calls"; then
+                    REASON="the installation did not wait for the lock put back: $(grep -e "^install " -e "^dpkg " "$calls" | head -n 1)"
                 else
                     free_table "$table"
                     if ! ends_within "$run" 300; then
                         REASON="it did not end once the lock was free again (see $out)"
+                    elif [ "$more" = journal-kept ]; then
+                        steps=$(sed 's/ .*//' "$calls" | tr '\n' ' ')
+                        if [ "$steps" != "update dpkg " ]; then
+                            REASON="its calls were: $steps(see $calls)"
+                        elif [ "$(grep -c "dpkg was stopped during an earlier installation; finishing what it left (dpkg --configure -a), then installing the rest\.$" "$out")" != 1 ]; then
+                            REASON="it did not say once that it finishes what dpkg left (see $out)"
+                        else
+                            r=0
+                        fi
                     elif ! grep -q "^install " "$calls"; then
                         REASON="it installed nothing once the lock was free"
                     elif [ "$more" = second ] && [ "$(grep -c "package manager is busy" "$out")" != 2 ]; then
@@ -750,6 +807,22 @@ lock_table() {
                         REASON="it did not name the second holder once (see $out)"
                     else
                         r=0
+                    fi
+                    if [ $r = 0 ] && { [ "$more" = journal ] || [ "$more" = journal-unmet ]; }; then
+                        steps=$(sed -e 's/^install .* --reinstall .*/reinstall/' -e 's/ .*//' "$calls" | tr '\n' ' ')
+                        if [ "$steps" != "update dpkg reinstall install " ]; then
+                            REASON="its calls were: $steps(see $calls)"
+                            r=1
+                        elif ! grep -q -- "--reinstall .* libqt5gui5$" "$calls"; then
+                            REASON="it did not reinstall the half-installed package (see $calls)"
+                            r=1
+                        elif [ "$(grep -c "dpkg was stopped during an earlier installation; finishing what it left (dpkg --configure -a), then installing the rest\.$" "$out")" != 1 ]; then
+                            REASON="it did not say once that it finishes what dpkg left (see $out)"
+                            r=1
+                        elif [ "$more" = journal-unmet ] && ! grep -q "what dpkg could not set up above is tried again once the rest is installed\.$" "$out"; then
+                            REASON="it did not say that what dpkg could not set up is tried again (see $out)"
+                            r=1
+                        fi
                     fi
                 fi
             fi
@@ -768,6 +841,7 @@ lock_table() {
         rc=$?
         case $more in
         bound | bound-after) [ $rc != 0 ] || { REASON="it ended with 0 once the bound was reached (see $out)"; r=1; } ;;
+        journal-kept) [ $rc = 2 ] || { REASON="it ended with $rc, not dpkg's 2 (see $out)"; r=1; } ;;
         *) [ $rc = 0 ] || { REASON="it ended with $rc (see $out)"; r=1; } ;;
         esac
     fi
@@ -775,6 +849,9 @@ lock_table() {
     wait "$run" 2>/dev/null
     kill -TERM "$holder" $second 2>/dev/null
     wait "$holder" $second 2>/dev/null
+    # The stand-in's database as it was for the cases after this one.
+    rm -f "$WORK/apt/dpkg/updates/"*
+    : > "$WORK/apt/dpkg/status"
     report $r "$name"
 }
 
@@ -868,6 +945,9 @@ lock_table "the packages script does not wait for a lock of the same inode on an
 lock_table "the packages script names once each of two processes that take the lock in turn" second 0 0 file 1 second
 lock_table "the packages script gives up, naming the holder, when the bound of its wait is reached" bound 0 0 file 1 bound
 lock_table "the packages script's bound holds over both its waits, counted from the first" bound-after 0 0 file 1 bound-after
+lock_table "the packages script finishes what a stopped dpkg left, once the lock is free, then installs" journal 0 0 file 1 journal
+lock_table "the packages script installs on when dpkg fails on what the stopped batch left unpacked" journal-unmet 0 0 file 1 journal-unmet
+lock_table "the packages script stops with dpkg's status when dpkg fails and keeps its journal" journal-kept 0 0 file 1 journal-kept
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
