@@ -482,12 +482,15 @@ port_bound_not_listening() {
 # everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
 # $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
 # an update, the dpkg database's for an installation; an installation also fails, as apt-get's
-# does, while dpkg's journal holds what a stopped dpkg left. The dpkg beside it takes the journal
-# into the status file for --configure -a, logging its call, and leaves anything else to the
-# real dpkg; DPKG_FAILS makes --configure -a fail "before" it takes the journal in (as on a lock
-# taken meanwhile) or "after" (as on a package that needs one the stopped batch did not reach). The findmnt beside them gives MOUNT_DEV, when set, as the device of the mount that
-# holds a file (empty: nothing, as inside a chroot). The system's own are never touched: should
-# the real apt-get run all the same, it would find no package source and no dpkg to run.
+# does, while dpkg's journal holds what a stopped dpkg left. The dpkg beside it takes the
+# journal into the status file for --configure -a, logging its call, and leaves anything else to
+# the real dpkg; DPKG_FAILS makes --configure -a fail "before" it takes the journal in (as on a
+# lock taken meanwhile) or "after" (as on a package that needs one the stopped batch did not
+# reach). The date beside them reads the seconds of date +%s from file FAKE_CLOCK, when set, so
+# that the test moves the time on, not the machine's load. The findmnt beside them gives
+# MOUNT_DEV, when set, as the device of the mount that holds a file (empty: nothing, as inside a
+# chroot). The system's own are never touched: should the real apt-get run all the same, it
+# would find no package source and no dpkg to run.
 stand_in_apt() {
     mkdir -p "$WORK/apt/dpkg/updates" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
     : > "$WORK/apt/dpkg/status"
@@ -549,10 +552,17 @@ EOF
 # Aligned on the colon, as findmnt writes it.
 printf '%3s:%-3s\n' "${MOUNT_DEV%:*}" "${MOUNT_DEV#*:}"
 EOF
+    cat > "$WORK/apt/bin/date" <<'EOF'
+#!/bin/sh
+[ -n "$FAKE_CLOCK" ] && [ "$*" = "+%s" ] && exec cat "$FAKE_CLOCK"
+exec REAL "$@"
+EOF
     sed -i "s|exec REAL|exec $(command -v dpkg)|" "$WORK/apt/bin/dpkg"
+    sed -i "s|exec REAL|exec $(command -v date)|" "$WORK/apt/bin/date"
     sed -i "s|exec REAL|exec $(command -v findmnt)|" "$WORK/apt/bin/findmnt"
     printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
-    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/dpkg" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/sudo"
+    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/dpkg" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/date" \
+        "$WORK/apt/bin/sudo"
 }
 
 # Waits, up to a minute, until output $1 says that the package manager is busy (or $3) or process
@@ -625,23 +635,10 @@ free_table() {
     mv "$1.free" "$1"
 }
 
-# True when the packages script $run, which said at $said (in seconds) that it waits, gives up
-# on the lock at the end of its bound of $bound seconds, give or take a few (the seconds are
-# whole, the looks a second apart); otherwise REASON says why.
-ends_within_bound() {
-    if ! ends_within "$run" 600; then
-        REASON="it waited on past its bound of $bound s (see $out)"
-        return 1
-    fi
-    took=$(($(date +%s) - said))
-    if [ "$took" -lt $((bound - 3)) ]; then
-        REASON="it gave up after $took s, within its bound of $bound s (see $out)"
-    elif [ "$took" -gt $((bound + 3)) ]; then
-        REASON="it gave up after $took s, past its bound of $bound s (see $out)"
-    else
-        return 0
-    fi
-    return 1
+# Sets the stand-in clock to $1 seconds.
+set_clock() {
+    echo "$1" > "$WORK/clock.part"
+    mv "$WORK/clock.part" "$WORK/clock"
 }
 
 # The packages script alone, on a lock table of the test's own (DEPS_LOCK_TABLE) whose one
@@ -657,9 +654,11 @@ ends_within_bound() {
 # half-installed package is reinstalled and the rest installed; "journal-unmet", the same with
 # dpkg failing on a package the stopped batch left unpacked, once it has taken its journal in;
 # "journal-kept", dpkg failing with its journal left, which stops the script with dpkg's
-# status and nothing installed; "bound", the bound of the wait
-# (DEPS_LOCK_WAIT) is reached in the first wait; "bound-after", it is reached in the second, the
-# bound counted from the first.
+# status and nothing installed; "bound", the bound of the wait (15 minutes) is reached in the
+# first wait; "bound-after", a bound of 2 minutes (DEPS_LOCK_WAIT) is reached in the second,
+# counted from the first. The time is the stand-in clock's, which the test moves on: five
+# minutes go by in the first wait, and what is left of the bound is apt-get's to wait for the
+# lock.
 lock_table() {
     name=$1
     tag=$2
@@ -706,31 +705,38 @@ lock_table() {
     journal-kept) fails=before ;;
     esac
     case $more in
-    bound) bound=5 ;;
-    bound-after) bound=10 ;;
+    bound-after) bound=120 ;;
     journal*)
         # What dpkg writes to its journal for the package it unpacks.
         printf 'Package: libqt5gui5\nStatus: install reinstreq half-installed\nMaintainer: none\nArchitecture: all\nVersion: 1\nDescription: stand-in\n\n' \
             > "$WORK/apt/dpkg/updates/0000"
         ;;
     esac
+    clock=1000000
+    set_clock $clock
     env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" \
         DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" MOUNT_DEV="$mount_dev" ${bound:+DEPS_LOCK_WAIT=$bound} \
-        DPKG_FAILS="$fails" \
-        sh scripts/deps.sh > "$out" 2>&1 &
+        DPKG_FAILS="$fails" FAKE_CLOCK="$WORK/clock" sh scripts/deps.sh > "$out" 2>&1 &
     run=$!
     r=1
     if [ "$waits" = 1 ]; then
         wait_said_busy "$out" "$run"
-        said=$(date +%s)
         if ! grep -q "package manager is busy (process $holder, perl)" "$out"; then
             REASON="it did not wait for the holder (see $out)"
         elif [ -s "$calls" ]; then
             REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
         elif [ "$more" = bound ]; then
-            if ! ends_within_bound; then
-                :
-            elif ! grep -q "still busy after $bound seconds (process $holder, perl); run the command again" "$out"; then
+            # A second short of the bound it waits on; at the bound it gives up.
+            set_clock $((clock + 899))
+            sleep 2
+            early=1
+            running "$run" && early=""
+            set_clock $((clock + 900))
+            if [ -n "$early" ]; then
+                REASON="it gave up before its bound (see $out)"
+            elif ! ends_within "$run" 600; then
+                REASON="it waited on past its bound (see $out)"
+            elif ! grep -q "still busy after 15 minutes (process $holder, perl); run the command again" "$out"; then
                 REASON="it did not say that it gave up on the holder (see $out)"
             elif [ -s "$calls" ]; then
                 REASON="apt-get ran once the bound was reached: $(head -n 1 "$calls")"
@@ -752,9 +758,11 @@ lock_table() {
                 wait_said_busy "$out" "$run" "busy (process $second, perl)"
                 cp "$table.held" "$table.part"
                 mv "$table.part" "$table"
-            elif [ "$more" = bound-after ]; then
-                # Most of the bound goes by in the first wait.
-                sleep 6
+            fi
+            if [ "$more" = bound-after ]; then
+                set_clock $((clock + 118))
+            else
+                set_clock $((clock + 300))
             fi
             free_table "$table"
             n=0
@@ -763,12 +771,13 @@ lock_table() {
                 n=$((n + 1))
             done
             if [ "$more" = bound-after ]; then
-                # What is left of the bound after the update is about 4 s, not the bound again.
+                # Two seconds were left of the bound after the first wait.
+                set_clock $((clock + 120))
                 if ! grep -q "update" "$calls"; then
                     REASON="no update once the lock was free (see $out)"
-                elif ! ends_within_bound; then
-                    :
-                elif ! grep -q "still busy after $bound seconds (process $holder, perl); run the command again" "$out"; then
+                elif ! ends_within "$run" 600; then
+                    REASON="it waited on past its bound, counted from the first wait (see $out)"
+                elif ! grep -q "still busy after 2 minutes (process $holder, perl); run the command again" "$out"; then
                     REASON="it did not say that it gave up on the holder (see $out)"
                 elif grep -q "^install " "$calls"; then
                     REASON="it installed once the bound was reached"
@@ -805,6 +814,8 @@ lock_table() {
                         REASON="it named one holder $(grep -c "package manager is busy" "$out") times (see $out)"
                     elif [ "$more" = second ] && [ "$(grep -c "busy (process $second, perl)" "$out")" != 1 ]; then
                         REASON="it did not name the second holder once (see $out)"
+                    elif ! tail -n 1 "$calls" | grep -q -- "-o DPkg::Lock::Timeout=600 "; then
+                        REASON="apt-get was not left the 10 minutes left of the bound: $(tail -n 1 "$calls")"
                     else
                         r=0
                     fi
@@ -833,6 +844,8 @@ lock_table() {
         REASON="it said it waits for a lock of another file (see $out)"
     elif ! grep -q "^install " "$calls"; then
         REASON="it installed nothing (see $out)"
+    elif ! grep -q -- "^install .* -o DPkg::Lock::Timeout=900 " "$calls"; then
+        REASON="apt-get was not left the whole bound to wait for the lock: $(grep "^install " "$calls")"
     else
         r=0
     fi
