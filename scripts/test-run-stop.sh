@@ -6,14 +6,16 @@
 # terminal (the build ends too, nothing is said of processes that end meanwhile, and a new start
 # works at once), started while another apt-get holds the package lists' or the dpkg lock (it
 # waits, names the holder once and goes on), with the packages script alone on a lock table of
-# the test's own (a holder of the lock file is waited for, one of the same inode on another
-# filesystem is not), started through a link, with its restart marker already in
-# the environment, a second time on a tree in use (refused; the first run goes on), again at once
-# on a tree whose run was killed outright, without a display (the screen served on the loopback
-# alone), stopped by SIGINT to its process group without a display (the X server is not in it),
-# with the VNC port taken (refused), with the port taken during the build (refused before
-# anything starts) and with the port bound where the X server cannot take it (the busy port
-# named).
+# the test's own (a holder of the lock file is waited for, found by the file's device, the
+# mount's or the holder's open files, one of the same inode on another filesystem is not; each
+# of two holders is named once; the bound of the wait, counted from the first wait, ends it;
+# what a stopped dpkg left is finished once the lock is free), started through a link, with its
+# restart marker already in the environment, a second time on a tree in use (refused; the first
+# run goes on), again at once on a tree whose run was killed outright, without a display (the
+# screen served on the loopback alone), stopped by SIGINT to its process group without a display
+# (the X server is not in it), with the VNC port taken (refused), with the port taken during the
+# build (refused before anything starts) and with the port bound where the X server cannot take
+# it (the busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
 # About 85 s once built, on eight cores.
@@ -479,10 +481,18 @@ port_bound_not_listening() {
 # variables, point both there, where nothing is installed, so that the packages script wants
 # everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
 # $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
-# an update, the dpkg database's for an installation. The system's own are never touched: should
-# the real apt-get run all the same, it would find no package source and no dpkg to run.
+# an update, the dpkg database's for an installation; an installation also fails, as apt-get's
+# does, while dpkg's journal holds what a stopped dpkg left. The dpkg beside it takes the
+# journal into the status file for --configure -a, logging its call, and leaves anything else to
+# the real dpkg; DPKG_FAILS makes --configure -a fail "before" it takes the journal in (as on a
+# lock taken meanwhile) or "after" (as on a package that needs one the stopped batch did not
+# reach). The date beside them reads the seconds of date +%s from file FAKE_CLOCK, when set, so
+# that the test moves the time on, not the machine's load. The findmnt beside them gives
+# MOUNT_DEV, when set, as the device of the mount that holds a file (empty: nothing, as inside a
+# chroot). The system's own are never touched: should the real apt-get run all the same, it
+# would find no package source and no dpkg to run.
 stand_in_apt() {
-    mkdir -p "$WORK/apt/dpkg" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
+    mkdir -p "$WORK/apt/dpkg/updates" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
     : > "$WORK/apt/dpkg/status"
     : > "$WORK/apt/sources.list"
     cat > "$WORK/apt/apt.conf" <<EOF
@@ -508,16 +518,58 @@ case " $* " in
 esac
 perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
     fcntl(F, F_SETLK, $l) or die "E: Could not get lock $ARGV[0]\n"' "$lock" || exit 100
+case " $* " in
+*" install "*)
+    for f in "${ADMIN%/*}"/updates/*; do
+        case ${f##*/} in
+        *[!0-9]*) ;;
+        *) echo "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem." >&2; exit 100 ;;
+        esac
+    done
+    ;;
+esac
 EOF
+    cat > "$WORK/apt/bin/dpkg" <<'EOF'
+#!/bin/sh
+[ "$*" = "--configure -a" ] || exec REAL "$@"
+echo "dpkg $*" >> "$APT_CALLS"
+perl -MFcntl -e 'open(F, ">>", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $l = pack("s x30", F_WRLCK);
+    fcntl(F, F_SETLK, $l) or die "dpkg: error: dpkg frontend lock was locked by another process\n"' \
+    "$DPKG_ADMINDIR/lock-frontend" || exit 2
+[ "$DPKG_FAILS" = before ] && echo "dpkg: error: dpkg frontend lock was locked by another process" >&2 && exit 2
+for f in "$DPKG_ADMINDIR"/updates/[0-9]*; do
+    [ -e "$f" ] || continue
+    cat "$f" >> "$DPKG_ADMINDIR/status"
+    rm "$f"
+done
+[ "$DPKG_FAILS" = after ] && echo "dpkg: error processing package qtbase5-dev (--configure): dependency problems - leaving unconfigured" >&2 && exit 1
+exit 0
+EOF
+    cat > "$WORK/apt/bin/findmnt" <<'EOF'
+#!/bin/sh
+[ -n "${MOUNT_DEV+set}" ] || exec REAL "$@"
+[ -n "$MOUNT_DEV" ] || exit 1
+# Aligned on the colon, as findmnt writes it.
+printf '%3s:%-3s\n' "${MOUNT_DEV%:*}" "${MOUNT_DEV#*:}"
+EOF
+    cat > "$WORK/apt/bin/date" <<'EOF'
+#!/bin/sh
+[ -n "$FAKE_CLOCK" ] && [ "$*" = "+%s" ] && exec cat "$FAKE_CLOCK"
+exec REAL "$@"
+EOF
+    sed -i "s|exec REAL|exec $(command -v dpkg)|" "$WORK/apt/bin/dpkg"
+    sed -i "s|exec REAL|exec $(command -v date)|" "$WORK/apt/bin/date"
+    sed -i "s|exec REAL|exec $(command -v findmnt)|" "$WORK/apt/bin/findmnt"
     printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
-    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/sudo"
+    chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/dpkg" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/date" \
+        "$WORK/apt/bin/sudo"
 }
 
-# Waits, up to a minute, until output $1 says that the package manager is busy or process $2 has
-# ended.
+# Waits, up to a minute, until output $1 says that the package manager is busy (or $3) or process
+# $2 has ended.
 wait_said_busy() {
     n=0
-    while ! grep -q "package manager is busy" "$1" && running "$2" && [ $n -lt 600 ]; do
+    while ! grep -q "${3:-package manager is busy}" "$1" && running "$2" && [ $n -lt 600 ]; do
         sleep 0.1
         n=$((n + 1))
     done
@@ -583,19 +635,38 @@ free_table() {
     mv "$1.free" "$1"
 }
 
+# Sets the stand-in clock to $1 seconds.
+set_clock() {
+    echo "$1" > "$WORK/clock.part"
+    mv "$WORK/clock.part" "$WORK/clock"
+}
+
 # The packages script alone, on a lock table of the test's own (DEPS_LOCK_TABLE) whose one
-# line names the stand-in's dpkg lock by its inode, held by a process of the test. With the
-# file's device the script waits for the holder, and so it does with another device when the
-# holder has the file open (stat gives a btrfs subvolume's files a device of their own); the
-# same inode on another filesystem, whose holder has no such file open, is not waited for. A
-# holder that stands through both waits, before the update and before the installation, is
-# named once.
+# line names the stand-in's dpkg lock by its inode, held by a process of the test; the stand-in
+# findmnt gives the device of the mount that holds the file. The script waits for the holder
+# when the table names the device stat gives the file, or the mount's (as on btrfs, where stat
+# gives every file a device of its own), or when the holder has the file open; the same inode
+# on another filesystem, whose holder has no such file open, is not waited for. Each holder
+# that stands through both waits, before the update and before the installation, is named
+# once. The last argument adds: "second", another process takes the lock during the first
+# wait; "journal", dpkg was stopped while it unpacked, leaving its journal (with a package
+# half-installed in it), which dpkg --configure -a takes in once the lock is free, before the
+# half-installed package is reinstalled and the rest installed; "journal-unmet", the same with
+# dpkg failing on a package the stopped batch left unpacked, once it has taken its journal in;
+# "journal-kept", dpkg failing with its journal left, which stops the script with dpkg's
+# status and nothing installed; "bound", the bound of the wait (15 minutes) is reached in the
+# first wait; "bound-after", a bound of 2 minutes (DEPS_LOCK_WAIT) is reached in the second,
+# counted from the first. The time is the stand-in clock's, which the test moves on: five
+# minutes go by in the first wait, and what is left of the bound is apt-get's to wait for the
+# lock.
 lock_table() {
     name=$1
     tag=$2
-    other=$3    # 1: the table names another device
+    other=$3    # 1: the table names another device than stat gives the file
     opened=$4   # 1: the holder has the lock file open
-    waits=$5    # 1: the script is to wait
+    mount=$5    # the device findmnt gives: none (as in a chroot), file (stat's) or table
+    waits=$6    # 1: the script is to wait
+    more=$7
     [ -d "$WORK/apt" ] || stand_in_apt
     lock="$WORK/apt/dpkg/lock-frontend"
     : >> "$lock"
@@ -606,48 +677,164 @@ lock_table() {
     perl -e 'if ($ARGV[2]) { open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!" } open(R, ">", "$ARGV[1].part")
         or die; print R $$; close R; rename("$ARGV[1].part", $ARGV[1]); sleep 300' "$lock" "$WORK/opened-$tag" "$opened" &
     holder=$!
+    second=""
     held_port "$WORK/opened-$tag" > /dev/null
     set -- $(stat -c '%i %Hd %Ld' "$lock")
+    ino=$1
+    minor=$3
     major=$2
-    [ "$other" = 1 ] && major=$((major + 1))
-    printf '1: POSIX  ADVISORY  WRITE %s %02x:%02x:%s 0 EOF\n' "$holder" "$major" "$3" "$1" > "$table.held"
+    # Another device, whose major number findmnt writes short, as for btrfs and overlays.
+    if [ "$other" = 1 ]; then
+        if [ "$major" = 0 ]; then major=1; else major=0; fi
+    fi
+    case $mount in
+    none) mount_dev="" ;;
+    file) mount_dev="$2:$3" ;;
+    table) mount_dev="$major:$minor" ;;
+    esac
+    printf '1: POSIX  ADVISORY  WRITE %s %02x:%02x:%s 0 EOF\n' "$holder" "$major" "$minor" "$ino" > "$table.held"
     cp "$table.held" "$table"
     : > "$calls"
+    : > "$out"
     rearm=""
     [ "$waits" = 1 ] && rearm="$table.held"
+    bound=""
+    fails=""
+    case $more in
+    journal-unmet) fails=after ;;
+    journal-kept) fails=before ;;
+    esac
+    case $more in
+    bound-after) bound=120 ;;
+    journal*)
+        # What dpkg writes to its journal for the package it unpacks.
+        printf 'Package: libqt5gui5\nStatus: install reinstreq half-installed\nMaintainer: none\nArchitecture: all\nVersion: 1\nDescription: stand-in\n\n' \
+            > "$WORK/apt/dpkg/updates/0000"
+        ;;
+    esac
+    clock=1000000
+    set_clock $clock
     env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" \
-        DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" sh scripts/deps.sh > "$out" 2>&1 &
+        DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" MOUNT_DEV="$mount_dev" ${bound:+DEPS_LOCK_WAIT=$bound} \
+        DPKG_FAILS="$fails" FAKE_CLOCK="$WORK/clock" sh scripts/deps.sh > "$out" 2>&1 &
     run=$!
     r=1
     if [ "$waits" = 1 ]; then
         wait_said_busy "$out" "$run"
-        if ! grep -q "package manager is busy (process $holder," "$out"; then
+        if ! grep -q "package manager is busy (process $holder, perl)" "$out"; then
             REASON="it did not wait for the holder (see $out)"
         elif [ -s "$calls" ]; then
             REASON="apt-get ran while the lock was held: $(head -n 1 "$calls")"
+        elif [ "$more" = bound ]; then
+            # A second short of the bound it waits on; at the bound it gives up.
+            set_clock $((clock + 899))
+            sleep 2
+            early=1
+            running "$run" && early=""
+            set_clock $((clock + 900))
+            if [ -n "$early" ]; then
+                REASON="it gave up before its bound (see $out)"
+            elif ! ends_within "$run" 600; then
+                REASON="it waited on past its bound (see $out)"
+            elif ! grep -q "still busy after 15 minutes (process $holder, perl); run the command again" "$out"; then
+                REASON="it did not say that it gave up on the holder (see $out)"
+            elif [ -s "$calls" ]; then
+                REASON="apt-get ran once the bound was reached: $(head -n 1 "$calls")"
+            elif [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
+                REASON="it named the holder $(grep -c "package manager is busy" "$out") times (see $out)"
+            else
+                r=0
+            fi
         else
+            if [ "$more" = second ]; then
+                # Another process takes the lock in the holder's place, then the holder again.
+                perl -e 'open(R, ">", "$ARGV[0].part") or die; print R $$; close R;
+                    rename("$ARGV[0].part", $ARGV[0]); sleep 300' "$WORK/second-$tag" &
+                second=$!
+                held_port "$WORK/second-$tag" > /dev/null
+                printf '1: POSIX  ADVISORY  WRITE %s %02x:%02x:%s 0 EOF\n' "$second" "$major" "$minor" "$ino" > "$table.second"
+                cp "$table.second" "$table.part"
+                mv "$table.part" "$table"
+                wait_said_busy "$out" "$run" "busy (process $second, perl)"
+                cp "$table.held" "$table.part"
+                mv "$table.part" "$table"
+            fi
+            if [ "$more" = bound-after ]; then
+                set_clock $((clock + 118))
+            else
+                set_clock $((clock + 300))
+            fi
             free_table "$table"
             n=0
-            while ! grep -q "update" "$calls" && [ $n -lt 600 ]; do
+            while ! grep -q "update" "$calls" && running "$run" && [ $n -lt 600 ]; do
                 sleep 0.1
                 n=$((n + 1))
             done
-            # The update put the lock back: the installation waits for it again.
-            sleep 2
-            if ! grep -q "update" "$calls"; then
-                REASON="no update once the lock was free (see $out)"
-            elif grep -q "^install " "$calls"; then
-                REASON="the installation did not wait for the lock put back"
-            else
-                free_table "$table"
-                if ! ends_within "$run" 300; then
-                    REASON="it did not end once the lock was free again (see $out)"
-                elif ! grep -q "^install " "$calls"; then
-                    REASON="it installed nothing once the lock was free"
+            if [ "$more" = bound-after ]; then
+                # Two seconds were left of the bound after the first wait.
+                set_clock $((clock + 120))
+                if ! grep -q "update" "$calls"; then
+                    REASON="no update once the lock was free (see $out)"
+                elif ! ends_within "$run" 600; then
+                    REASON="it waited on past its bound, counted from the first wait (see $out)"
+                elif ! grep -q "still busy after 2 minutes (process $holder, perl); run the command again" "$out"; then
+                    REASON="it did not say that it gave up on the holder (see $out)"
+                elif grep -q "^install " "$calls"; then
+                    REASON="it installed once the bound was reached"
                 elif [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
-                    REASON="it named one holder $(grep -c "package manager is busy" "$out") times (see $out)"
+                    REASON="it named the holder $(grep -c "package manager is busy" "$out") times (see $out)"
                 else
                     r=0
+                fi
+            else
+                # The update put the lock back: the installation waits for it again.
+                sleep 2
+                if ! grep -q "update" "$calls"; then
+                    REASON="no update once the lock was free (see $out)"
+                elif grep -q -e "^install " -e "^dpkg " "$calls"; then
+                    REASON="the installation did not wait for the lock put back: $(grep -e "^install " -e "^dpkg " "$calls" | head -n 1)"
+                else
+                    free_table "$table"
+                    if ! ends_within "$run" 300; then
+                        REASON="it did not end once the lock was free again (see $out)"
+                    elif [ "$more" = journal-kept ]; then
+                        steps=$(sed 's/ .*//' "$calls" | tr '\n' ' ')
+                        if [ "$steps" != "update dpkg " ]; then
+                            REASON="its calls were: $steps(see $calls)"
+                        elif [ "$(grep -c "dpkg was stopped during an earlier installation; finishing what it left (dpkg --configure -a), then installing the rest\.$" "$out")" != 1 ]; then
+                            REASON="it did not say once that it finishes what dpkg left (see $out)"
+                        else
+                            r=0
+                        fi
+                    elif ! grep -q "^install " "$calls"; then
+                        REASON="it installed nothing once the lock was free"
+                    elif [ "$more" = second ] && [ "$(grep -c "package manager is busy" "$out")" != 2 ]; then
+                        REASON="it named two holders $(grep -c "package manager is busy" "$out") times (see $out)"
+                    elif [ "$more" != second ] && [ "$(grep -c "package manager is busy" "$out")" != 1 ]; then
+                        REASON="it named one holder $(grep -c "package manager is busy" "$out") times (see $out)"
+                    elif [ "$more" = second ] && [ "$(grep -c "busy (process $second, perl)" "$out")" != 1 ]; then
+                        REASON="it did not name the second holder once (see $out)"
+                    elif ! tail -n 1 "$calls" | grep -q -- "-o DPkg::Lock::Timeout=600 "; then
+                        REASON="apt-get was not left the 10 minutes left of the bound: $(tail -n 1 "$calls")"
+                    else
+                        r=0
+                    fi
+                    if [ $r = 0 ] && { [ "$more" = journal ] || [ "$more" = journal-unmet ]; }; then
+                        steps=$(sed -e 's/^install .* --reinstall .*/reinstall/' -e 's/ .*//' "$calls" | tr '\n' ' ')
+                        if [ "$steps" != "update dpkg reinstall install " ]; then
+                            REASON="its calls were: $steps(see $calls)"
+                            r=1
+                        elif ! grep -q -- "--reinstall .* libqt5gui5$" "$calls"; then
+                            REASON="it did not reinstall the half-installed package (see $calls)"
+                            r=1
+                        elif [ "$(grep -c "dpkg was stopped during an earlier installation; finishing what it left (dpkg --configure -a), then installing the rest\.$" "$out")" != 1 ]; then
+                            REASON="it did not say once that it finishes what dpkg left (see $out)"
+                            r=1
+                        elif [ "$more" = journal-unmet ] && ! grep -q "what dpkg could not set up above is tried again once the rest is installed\.$" "$out"; then
+                            REASON="it did not say that what dpkg could not set up is tried again (see $out)"
+                            r=1
+                        fi
+                    fi
                 fi
             fi
         fi
@@ -657,18 +844,27 @@ lock_table() {
         REASON="it said it waits for a lock of another file (see $out)"
     elif ! grep -q "^install " "$calls"; then
         REASON="it installed nothing (see $out)"
+    elif ! grep -q -- "^install .* -o DPkg::Lock::Timeout=900 " "$calls"; then
+        REASON="apt-get was not left the whole bound to wait for the lock: $(grep "^install " "$calls")"
     else
         r=0
     fi
     if [ $r = 0 ]; then
         wait "$run"
         rc=$?
-        [ $rc = 0 ] || { REASON="it ended with $rc (see $out)"; r=1; }
+        case $more in
+        bound | bound-after) [ $rc != 0 ] || { REASON="it ended with 0 once the bound was reached (see $out)"; r=1; } ;;
+        journal-kept) [ $rc = 2 ] || { REASON="it ended with $rc, not dpkg's 2 (see $out)"; r=1; } ;;
+        *) [ $rc = 0 ] || { REASON="it ended with $rc (see $out)"; r=1; } ;;
+        esac
     fi
     kill -TERM "$run" 2>/dev/null
     wait "$run" 2>/dev/null
-    kill -TERM "$holder" 2>/dev/null
-    wait "$holder" 2>/dev/null
+    kill -TERM "$holder" $second 2>/dev/null
+    wait "$holder" $second 2>/dev/null
+    # The stand-in's database as it was for the cases after this one.
+    rm -f "$WORK/apt/dpkg/updates/"*
+    : > "$WORK/apt/dpkg/status"
     report $r "$name"
 }
 
@@ -755,9 +951,16 @@ from_script "run through a link from another directory, RUN_DIR taken from there
 from_script "run with STATIONPANEL_RUN_SIM already in the environment" variable-set
 package_manager_busy "a start while the package lists are updated waits for it, then goes on" lists/lock lists
 package_manager_busy "a start while packages are installed waits for it, then goes on" dpkg/lock-frontend dpkg
-lock_table "the packages script waits for a holder of the lock file, naming it once over both its waits" same 0 0 1
-lock_table "the packages script waits for a holder that has the lock file open, whatever device the table names" opened 1 1 1
-lock_table "the packages script does not wait for a lock of the same inode on another filesystem" other 1 0 0
+lock_table "the packages script waits for a holder of the lock file, naming it once over both its waits" same 0 0 none 1
+lock_table "the packages script waits for a holder that has the lock file open, whatever device the table names" opened 1 1 file 1
+lock_table "the packages script waits for a holder of the lock file on the device of the mount that holds it" mount 1 0 table 1
+lock_table "the packages script does not wait for a lock of the same inode on another filesystem" other 1 0 file 0
+lock_table "the packages script names once each of two processes that take the lock in turn" second 0 0 file 1 second
+lock_table "the packages script gives up, naming the holder, when the bound of its wait is reached" bound 0 0 file 1 bound
+lock_table "the packages script's bound holds over both its waits, counted from the first" bound-after 0 0 file 1 bound-after
+lock_table "the packages script finishes what a stopped dpkg left, once the lock is free, then installs" journal 0 0 file 1 journal
+lock_table "the packages script installs on when dpkg fails on what the stopped batch left unpacked" journal-unmet 0 0 file 1 journal-unmet
+lock_table "the packages script stops with dpkg's status when dpkg fails and keeps its journal" journal-kept 0 0 file 1 journal-kept
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
