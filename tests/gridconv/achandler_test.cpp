@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <math.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1208,11 +1209,52 @@ TEST_F(AcHandlerTest, AFaultReadShowsThoughAnotherBlockIsRefusedOnEveryPoll)
     }
 }
 
+namespace {
+// The simulated line serves each request inside the link's write of it, on the polling thread
+// (the line's own thread stopped), and the write returns once the reply, if one is sent, is in
+// the link's input. The reply wait then starts from what the module did, however late a loaded
+// host would have woken the line's thread: only a silenced module's wait runs out. While one
+// lives it is the link's write.
+class LineServesInline {
+public:
+    explicit LineServesInline(RtuLine& line)
+    {
+        line.stop();
+        line_() = &line;
+        cp::Serial::setWrite(write);
+    }
+    ~LineServesInline()
+    {
+        cp::Serial::setWrite(nullptr);
+        line_() = nullptr;
+    }
+
+private:
+    static RtuLine*& line_()
+    {
+        static RtuLine* l = nullptr;
+        return l;
+    }
+    static ssize_t write(int fd, const void* buf, size_t len)
+    {
+        RtuLine* line = line_();
+        const long replies = line->replyWrites();
+        const ssize_t n = ::write(fd, buf, len);
+        if (n == ssize_t(len) && line->serveOne(10000) && line->replyWrites() > replies) {
+            struct pollfd in = { fd, POLLIN, 0 };
+            poll(&in, 1, 10000);
+        }
+        return n;
+    }
+};
+}
+
 // The link keeps a module's raw sensor counts; a lost module, probed each pass, shows its last
 // degrees, as the AC/DC modules and the U2 unit convert them, and not those counts.
 TEST_F(AcHandlerPassTest, ALostModuleShowsItsLastDegrees)
 {
     QuietWaitsPass quiet(300);
+    LineServesInline inline_(line);
     h->process();
     for (int m : { 2, 11 }) {
         SCOPED_TRACE(m);
