@@ -157,12 +157,14 @@ bool RtuLine::serveOne(int timeoutMs)
     const uint16_t crc = uint16_t(frame[frame.size() - 2] | (frame[frame.size() - 1] << 8));
     if (simCrc16(frame.data(), frame.size() - 2) != crc)
         return true;   // a real slave ignores a damaged request
-    ++requests_;
     const int node = frame[0];
     RtuSlave* slave = nullptr;
     Faults f;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Counted with the faults it meets: once a test sees the count, changing them no longer
+        // changes what this request gets.
+        ++requests_;
         auto it = slaves_.find(node);
         if (it != slaves_.end())
             slave = it->second;

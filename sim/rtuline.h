@@ -48,6 +48,7 @@ public:
     // Closes both ends of the pty and removes the panel's path: the line is gone until open().
     void hangUp();
 
+    // Requests taken, each counted once the line has read the faults it meets.
     long requests() const { return requests_; }
     // Writes of replies to the panel: one a reply, two for a reply sent in two parts.
     long replyWrites() const { return replyWrites_; }

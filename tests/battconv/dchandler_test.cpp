@@ -1416,11 +1416,14 @@ public:
         TimeSeam::useFakeClock(true);
         thread_ = std::thread([this] {
             while (!stop_) {
-                TimeSeam::advanceMs(2);
+                if (!held_)
+                    TimeSeam::advanceMs(2);
                 std::this_thread::sleep_for(std::chrono::microseconds(40));
             }
         });
     }
+    // While held, a pass stops at its first wait: nothing else steps the clock far enough.
+    void hold(bool on) { held_ = on; }
     ~FastClock()
     {
         stop_ = true;
@@ -1430,6 +1433,7 @@ public:
 
 private:
     std::atomic<bool> stop_{ false };
+    std::atomic<bool> held_{ false };
     std::thread thread_;
 };
 
@@ -1477,8 +1481,13 @@ protected:
         ASSERT_EQ(h->setting(targets.front(), 0, 1.0f, 0), 0);
         for (int a : targets)
             ASSERT_EQ(h->setting(a, 1, 0.0f, 0), 0);
-        ASSERT_EQ(h->setting(targets.front(), 2, 0.0f, 0), 0);
-        EXPECT_TRUE(h->upgradeRunning());
+        // Reads as running from the start, before the pass has had time to end.
+        clock.hold(true);
+        const int started = h->setting(targets.front(), 2, 0.0f, 0);
+        const bool running = h->upgradeRunning();
+        clock.hold(false);
+        ASSERT_EQ(started, 0);
+        EXPECT_TRUE(running);
     }
     bool finished() { return waitFor([&] { return !h->upgradeRunning(); }, 60000); }
     // The notices that a pass is over (command 15, word 3 one), in the log so far.

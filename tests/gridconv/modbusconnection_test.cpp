@@ -1006,8 +1006,12 @@ class ModbusConnectionLateReply : public testing::TestWithParam<LateReplyCase> {
 protected:
     // One run of the scenario. False when the link took a late reply as the answer to its own
     // request: a loaded host woke it after its time-out with that reply already in, so for all it
-    // could tell the module answered in time, and the run shows nothing of late replies.
+    // could tell the module answered in time, and the run shows nothing of late replies. That
+    // may be any block's reply, not only the last one's: one taken for block 0 sends block 1 out
+    // to a node that answered, three attempts of its own.
     bool runOnce(const LateReplyCase& c);
+    // Whether the last cycle took a reply for any block: it stops at the first that fails.
+    static bool tookAReply(const ModbusConnection& conn) { return conn.getLastResult() || conn.isFresh(10); }
 };
 
 bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
@@ -1054,7 +1058,7 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     // shorter than the line's.
     v = cycle();
     inPlace(v, "first failure");
-    if (conn.getLastResult())
+    if (tookAReply(conn))
         return false;
     EXPECT_EQ(v[0], 0.0f) << "offline only 5 s after the first failure";
 
@@ -1071,7 +1075,7 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     for (int k = 0; k < lostCycles; ++k) {
         v = cycle();
         inPlace(v, "cycle " + std::to_string(k));
-        if (conn.getLastResult())
+        if (tookAReply(conn))
             return false;
         EXPECT_EQ(v[0], 1.0f) << "cycle " << k << ": the module reads offline";
     }

@@ -2,13 +2,33 @@
 #include "rtuline.h"
 #include "simcontrol.h"
 
-#include <gtest/gtest.h>
-#include <modbus/modbus.h>
+#include <chrono>
 #include <errno.h>
+#include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <modbus/modbus.h>
+#include <thread>
 
 // The simulated AC/DC modules answered by libmodbus, an implementation of our own neither.
 namespace {
+// An answer comes as soon as the line's thread runs, which a loaded host may put off for a long
+// time: answered requests get a bound far past any such delay, and cost only what they take.
+const int kAnswerWaitMs = 10000;
+// A module that never answers is not waited for as long: its request fails whatever the wait.
+const int kNoAnswerWaitMs = 300;
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 struct Bench {
     RtuLine line;
     std::map<int, AcModuleSim*> modules;
@@ -25,7 +45,7 @@ struct Bench {
         ctx = modbus_new_rtu(line.ptyPath().c_str(), 19200, 'N', 8, 1);
         EXPECT_NE(ctx, nullptr);
         EXPECT_EQ(modbus_connect(ctx), 0);
-        modbus_set_response_timeout(ctx, 0, 300000);
+        waitForAnswers(kAnswerWaitMs);
     }
     ~Bench()
     {
@@ -35,6 +55,7 @@ struct Bench {
         for (auto& m : modules)
             delete m.second;
     }
+    void waitForAnswers(int ms) { modbus_set_response_timeout(ctx, ms / 1000, (ms % 1000) * 1000); }
     int read(int node, int address, int count, uint16_t* out)
     {
         modbus_set_slave(ctx, node);
@@ -139,9 +160,15 @@ TEST(AcModuleSim, InjectedFaults)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(control.command(c.command), "") << c.command;
+        const long before = b.line.requests();
+        b.waitForAnswers(c.expectErrno == ETIMEDOUT ? kNoAnswerWaitMs : kAnswerWaitMs);
         errno = 0;
         EXPECT_EQ(b.read(1, 100, 4, regs), -1) << c.command;
         EXPECT_EQ(errno, c.expectErrno) << c.command;
+        b.waitForAnswers(kAnswerWaitMs);
+        // The line has met the fault with the request before it is undone: a request it takes
+        // after the undo is answered, and the answer would meet a later request.
+        EXPECT_TRUE(waitFor([&] { return b.line.requests() > before; })) << c.command;
         modbus_flush(b.ctx);
         EXPECT_EQ(control.command(c.undo), "");
         EXPECT_EQ(b.read(1, 100, 4, regs), 4) << c.undo;
