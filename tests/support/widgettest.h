@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QTimer>
 #include <QStringList>
 #include <QWidget>
@@ -13,8 +15,10 @@
 #include "paintrecorder.h"
 
 // Pictures kept for people to look at: in test-artifacts beside the test programs, or where
-// STATIONPANEL_ARTIFACT_DIR says (a test's runtime tree is deleted afterwards). Returns the path,
-// empty when the picture could not be written.
+// STATIONPANEL_ARTIFACT_DIR says (a test's runtime tree is deleted afterwards). Each is written
+// whole under a name of its own and then renamed over the fixed name, so that copies of a test
+// running at once never leave or read a half-written picture: the last one done stays. Returns
+// the path, empty when the picture could not be written.
 inline QString saveArtifact(const QImage& image, const QString& file)
 {
     QString dir = qEnvironmentVariable("STATIONPANEL_ARTIFACT_DIR");
@@ -22,7 +26,9 @@ inline QString saveArtifact(const QImage& image, const QString& file)
         dir = QCoreApplication::applicationDirPath() + "/../test-artifacts";
     QDir().mkpath(dir);
     const QString path = QDir(dir).absoluteFilePath(file);
-    if (!image.save(path))
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, QFileInfo(path).suffix().toLatin1().constData())
+        || !out.commit())
         return QString();
     std::printf("artifact: %s\n", qPrintable(path));
     return path;

@@ -48,8 +48,10 @@ int waitFor(pid_t child, int ms)
     return -1;
 }
 
-// A child that ignores `ignored` from its start (0: none), joins can0 and can1 and waits for
-// its end. Returns its pid once it is ready.
+// A child that ignores `ignored` from its start (0: none) and takes the other stop signals as
+// they come by default, whatever this test program was started with (under nohup, or as a
+// script's background job with SIGINT ignored); it joins can0 and can1 and waits for its end.
+// Returns its pid once it is ready.
 pid_t startPanelLike(int ignored)
 {
     int ready[2];
@@ -58,8 +60,8 @@ pid_t startPanelLike(int ignored)
     const pid_t child = fork();
     if (child == 0) {
         close(ready[0]);
-        if (ignored)
-            signal(ignored, SIG_IGN);
+        for (int sig : { SIGINT, SIGTERM, SIGHUP })
+            signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
         VirtualCanBackend can0(getenv("STATIONPANEL_ROOT")), can1(getenv("STATIONPANEL_ROOT"));
         for (VirtualCanBackend* b : { &can0, &can1 }) {
             const int fd = b->create();

@@ -100,6 +100,9 @@ struct ScheduleCase {
     const char* hint;
 };
 
+// The row's name in a listing, not its bytes (its pointers change at every run).
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
 const ScheduleCase kScheduleCases[] = {
     { "ac_power", 0, 2, 1, false, "100.5", 0, 100.5f, "(-660.0~660.0)" },
     { "ac_power_clamped", 0, 2, 3, false, "700", 2, 660.0f, "(-660.0~660.0)" },

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <unistd.h>
+#include <cstring>
 #include <stdio.h>
 #include <string>
 
@@ -163,6 +164,20 @@ struct EntryCase {
     const char* shown;
 };
 
+// A row's name: the field without its "lineEdit_" and what is typed ("cancelled" for none), e.g.
+// NLP_minus3 or NLP_12_7; a listing prints the same, not the row's bytes (pointers change at every run).
+std::string entryName(const EntryCase& c)
+{
+    std::string name = std::string(c.field).substr(strlen("lineEdit_")) + "_";
+    if (!c.typed)
+        return name + "cancelled";
+    for (const char* t = c.typed; *t; ++t)
+        name += *t == '-' ? std::string("minus") : *t == '.' ? std::string("_") : std::string(1, *t);
+    return name;
+}
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << entryName(c); }
+
 const EntryCase kEntryCases[] = {
     { "lineEdit_NLP", 43, "20", 20, "20" },
     { "lineEdit_NLP", 43, "75", 50, "50" },
@@ -204,7 +219,7 @@ TEST_P(EnergyEntry, StoresTheClampedValueAndSavesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnergyEntry, ::testing::ValuesIn(kEntryCases),
-    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<EntryCase>& info) { return entryName(info.param); });
 
 TEST(interface_Energy, StrategyChoiceStoresItAndAsksTheFrameForItsRows)
 {

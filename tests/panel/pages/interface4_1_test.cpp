@@ -16,6 +16,7 @@ struct AlarmPage {
     RuntimeTree tree { true };
     norvale::AlarmRecordFile file { "../log/history.log", false };
     INTERFACE4_1 page;
+    OwnAlarmNames names { &page, text_dcac_alarm, text_dcdc_alarm, text_sts_alarm };
 
     AlarmPage()
     {
@@ -23,7 +24,6 @@ struct AlarmPage {
         loadDeviceNames(false);
         file.read();
         page.setChargerFaultFile(&file);
-        page.setAlarmName(text_dcac_alarm, text_dcdc_alarm, text_sts_alarm);
         page.resize(796, 480);
     }
 };
@@ -112,7 +112,7 @@ TEST(INTERFACE4_1, NamesBySourceCode)
     std::strcpy(sts[3], "STS3");
     std::memset(ac[149], 'x', 32); // a full row has no terminating zero
     INTERFACE4_1 page;
-    page.setAlarmName(ac, dc, sts);
+    OwnAlarmNames names(&page, ac, dc, sts);
     struct Case { int code; int index; const char* text; } cases[] = {
         { 1100, 3, "AC  AC3" },
         { 1200, 3, "DC  DC3" },

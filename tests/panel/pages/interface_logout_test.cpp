@@ -92,7 +92,7 @@ TEST(interface_LogOut, AlarmHistoryInTheFrame)
     Form form;
     form.resize(810, 435);
     form.getwarwidget()->setChargerFaultFile(&alarms);
-    form.getwarwidget()->setAlarmName(text_dcac_alarm, text_dcdc_alarm, text_sts_alarm);
+    recordtest::OwnAlarmNames names(form.getwarwidget(), text_dcac_alarm, text_dcdc_alarm, text_sts_alarm);
     form.slot_toolbar(3);
     form.slot_itemindex(1);
     form.freshme();

@@ -3,6 +3,7 @@
 
 #include "alarmrecordfile.h"
 #include "chargerfault.h"
+#include "interface4_1.h"
 #include "keypad.h"
 #include "operaterecord.h"
 #include "operaterecordfile.h"
@@ -63,6 +64,29 @@ inline std::string text(const QString& s)
 {
     return s.toStdString();
 }
+
+// The alarm names are one set for the whole process (every alarm list shows the same ones): a
+// test sets its own through a page that outlives this, and the set it found is put back after it.
+class OwnAlarmNames {
+public:
+    OwnAlarmNames(INTERFACE4_1* page, char (*acdc)[32], char (*dcdc)[32], char (*sts)[32])
+        : page_(page)
+        , acdc_(INTERFACE4_1::dcacAlarmName())
+        , dcdc_(INTERFACE4_1::dcdcAlarmName())
+        , sts_(INTERFACE4_1::stsAlarmName())
+    {
+        page_->setAlarmName(acdc, dcdc, sts);
+    }
+    ~OwnAlarmNames() { page_->setAlarmName(acdc_, dcdc_, sts_); }
+    OwnAlarmNames(const OwnAlarmNames&) = delete;
+    OwnAlarmNames& operator=(const OwnAlarmNames&) = delete;
+
+private:
+    INTERFACE4_1* page_;
+    char (*acdc_)[32];
+    char (*dcdc_)[32];
+    char (*sts_)[32];
+};
 
 // Runs action on the keypad as soon as it is shown modally.
 class KeyPadDriver {

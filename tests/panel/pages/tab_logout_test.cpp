@@ -9,6 +9,7 @@
 #include "interface4_5.h"
 #include "minitab.h"
 #include "monitorset.h"
+#include "nametables.h"
 #include "plotcompat.h"
 #include "racktable.h"
 #include "recordtestdata.h"
@@ -327,9 +328,13 @@ TEST(Tab_Logout, RefreshReloadsTheListShown)
     tab.getwarwidget()->setChargerFaultFile(&alarms);
     tab.getlogwidget()->setOperateRecordFile(&operations);
     tab.getslogwidget()->getStatusRecordFile(&statuses);
+    static char acNames[NAME_ROWS][32] = { "AC fault 0" };
+    static char dcNames[NAME_ROWS][32] = {};
+    static char stsNames[NAME_ROWS][32] = {};
+    OwnAlarmNames names(tab.getwarwidget(), acNames, dcNames, stsNames);
     struct Case { int type; QWidget* page; const char* name; } cases[] = {
-        { 0, tab.getwarwidget(), " AC #1 " },
-        { 1, tab.getwarwidget(), " AC #2 " },
+        { 0, tab.getwarwidget(), " AC #1 AC fault 0" },
+        { 1, tab.getwarwidget(), " AC #2 AC fault 0" },
         { 2, tab.getlogwidget(), "后台TCP超时关机" },
         { 3, tab.getslogwidget(), " 监控初始化" },
     };
