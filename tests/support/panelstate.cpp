@@ -28,6 +28,10 @@ class PanelState : public ::testing::EmptyTestEventListener {
         gpioOpen = Gpio::handle >= 0;
         for (int i = 0; i < 10; ++i)
             machType[i] = MACH_TYPE[i];
+        for (int i = 0; i < 60; ++i) {
+            acdcStates[i] = dcacstate[i];
+            dcdcStates[i] = dcdcstate[i];
+        }
         appFont = QApplication::font();
         substitutions = fontSubstitutions();
     }
@@ -49,6 +53,10 @@ class PanelState : public ::testing::EmptyTestEventListener {
         oldkeyword = unlockLevel;
         for (int i = 0; i < 10; ++i)
             MACH_TYPE[i] = machType[i];
+        for (int i = 0; i < 60; ++i) {
+            dcacstate[i] = acdcStates[i];
+            dcdcstate[i] = dcdcStates[i];
+        }
         // What PanelFonts::install() sets: a page drawn later would lay its texts out in them.
         if (QApplication::font() != appFont)
             QApplication::setFont(appFont);
@@ -77,6 +85,8 @@ class PanelState : public ::testing::EmptyTestEventListener {
     bool buzzerOpen = false;
     bool gpioOpen = false;
     int machType[10] = {};
+    unsigned char acdcStates[60] = {};
+    unsigned char dcdcStates[60] = {};
     QFont appFont;
     QMap<QString, QStringList> substitutions;
 };

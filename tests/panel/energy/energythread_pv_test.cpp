@@ -31,6 +31,19 @@ struct PvLink : Energy {
         }
         return t.pvConnected;
     }
+    // Waits until the peer has taken every request sent so far. A write waits only a moment for
+    // its answer, which a loaded peer may give later: the read cycle sent after it ends with a
+    // read of the state, taken after the write.
+    bool taken(TcpPeer& peer)
+    {
+        const size_t reads = peer.requestsTo(3, 0).size();
+        if (!t.pvConnected)
+            return false;
+        t.dealwithPV();
+        for (int i = 0; i < 1000 && peer.requestsTo(3, 0).size() == reads; ++i)
+            QThread::msleep(10);
+        return peer.requestsTo(3, 0).size() > reads;
+    }
     void pv(float limit, float power, float running = 0, float hold = 0)
     {
         t.pvValues[EnergyThread::PV_LIMIT] = limit;
@@ -115,6 +128,7 @@ TEST_P(PvLimit, IsSentOnlyWhenItMatters)
     const size_t before = inv.requestsTo(6, 612).size();
     e.pv(c.limit, c.power);
     e.t.set_pv(c.value, c.max);
+    ASSERT_TRUE(e.taken(inv));
     const auto writes = inv.requestsTo(6, 612);
     if (c.sent < 0) {
         EXPECT_EQ(writes.size(), before);
@@ -142,6 +156,7 @@ TEST(PvInverter, SetPvBytes)
     ASSERT_TRUE(e.up());
     e.pv(0, 0);
     e.t.set_pv(123.4f, 500);
+    ASSERT_TRUE(e.taken(inv));
     ASSERT_EQ(inv.requestsTo(6, 612).size(), 1u);
     EXPECT_EQ(inv.requestsTo(6, 612)[0], (Bytes{ 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x07, 0x06, 0x02, 0x64, 0x04, 0xD2 }));
 }
@@ -154,10 +169,12 @@ TEST(PvInverter, StartAndStopAreGatedThirtySeconds)
     e.pv(0, 0);
     e.t.set_pv_on();
     e.t.set_pv_on();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 900).size(), 1u);
     EXPECT_EQ(inv.requestsTo(6, 900)[0], (Bytes{ 0x02, 0x00, 0x00, 0x00, 0x00, 0x06, 0x07, 0x06, 0x03, 0x84, 0x00, 0x01 }));
     TimeSeam::advanceMs(29999);
     e.t.set_pv_on();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 900).size(), 1u);
     TimeSeam::advanceMs(1);
     e.pv(0, 0, 0, 2);   // held: the attempt counts but nothing goes out
@@ -165,17 +182,20 @@ TEST(PvInverter, StartAndStopAreGatedThirtySeconds)
     TimeSeam::advanceMs(30000);
     e.pv(0, 0, 1, 0);   // running already
     e.t.set_pv_on();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 900).size(), 1u);
 
     e.pv(30, 30, 1, 0);
     e.t.set_pv_off();
     e.t.set_pv_off();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 901).size(), 1u);
     EXPECT_EQ(inv.holding(612), 0);   // its limit went to 0 first
     EXPECT_EQ(inv.holding(901), 1);
     TimeSeam::advanceMs(30000);
     e.pv(0, 0, 0, 0);   // stopped already: only the limit, which is 0
     e.t.set_pv_off();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 901).size(), 1u);
 }
 
@@ -190,6 +210,7 @@ TEST(PvInverter, AClockSetBackDoesNotHoldTheInverterOff)
     TimeSeam::advanceMs(30000);
     TimeSeam::setWallTime(TimeSeam::wallTime() - 86400);
     e.t.set_pv_on();
+    ASSERT_TRUE(e.taken(inv));
     EXPECT_EQ(inv.requestsTo(6, 900).size(), 2u);
 }
 

@@ -66,7 +66,7 @@ inline bool readable(int fd, int ms)
 }
 
 // A TCP peer serving one client at a time in a thread of its own. Each request the client
-// sends is handed to `serve`, which answers it; every request is kept byte for byte.
+// sends is handed to `serve`, which answers it; every request is kept byte for byte, in order.
 class TcpPeer {
 public:
     TcpPeer() { listen_ = listenLocal(&port_); }
@@ -117,6 +117,7 @@ private:
             if (dropRequested_.exchange(false) && client_ >= 0) {
                 ::close(client_);
                 client_ = -1;
+                pending_.clear();
             }
             if (client_ < 0) {
                 if (readable(listen_, 10)) {
@@ -128,19 +129,29 @@ private:
             }
             if (!readable(client_, 10))
                 continue;
-            uint8_t frame[260];
-            const ssize_t n = ::recv(client_, frame, sizeof frame, 0);
+            uint8_t bytes[260];
+            const ssize_t n = ::recv(client_, bytes, sizeof bytes, 0);
             if (n <= 0) {
                 ::close(client_);
                 client_ = -1;
+                pending_.clear();
                 continue;
             }
-            std::vector<uint8_t> request(frame, frame + n);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requests_.push_back(request);
+            // TCP keeps no bounds: requests that waited for a late peer arrive in one read, and a
+            // request may arrive in two. Each whole frame (its length in bytes 4 and 5) is one.
+            pending_.insert(pending_.end(), bytes, bytes + n);
+            while (pending_.size() >= 6) {
+                const size_t size = 6 + size_t(pending_[4] << 8 | pending_[5]);
+                if (pending_.size() < size)
+                    break;
+                const std::vector<uint8_t> request(pending_.begin(), pending_.begin() + long(size));
+                pending_.erase(pending_.begin(), pending_.begin() + long(size));
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    requests_.push_back(request);
+                }
+                serve(client_, request);
             }
-            serve(client_, request);
         }
     }
 
@@ -152,6 +163,7 @@ private:
     std::atomic<int> connections_{ 0 };
     std::thread thread_;
     std::vector<std::vector<uint8_t>> requests_;
+    std::vector<uint8_t> pending_;   // bytes of a request not yet whole
 };
 
 // The inverter played by libmodbus: holding registers 0..999 and input registers 0..299.

@@ -195,8 +195,13 @@ TEST_F(PageValues, DcInfoShowsTheBranchesOfTheDcDcModules)
         dcBus.module(n)->setStatus(DcModuleSim::STATUS_RUNNING, true);
         dcBus.module(n)->setPower(-6.5);   // charging, 10 A at 650 V
     }
-    ASSERT_TRUE(waitFor([] { return dcdcstate[20] == 21 && dcdcstate[21] == 21 && dcdcstate[1] == 21; }))
-        << "branch state " << int(dcdcstate[20]);
+    // The branch stop below reaches only the modules the link has read running, each on its own.
+    ASSERT_TRUE(waitFor([] {
+        for (int n = 1; n <= 10; ++n)
+            if (dcdcstate[n] != 21)
+                return false;
+        return dcdcstate[20] == 21 && dcdcstate[21] == 21;
+    })) << "branch state " << int(dcdcstate[20]);
     showSub(0);
     ASSERT_TRUE(waitFor([&] {
         paint(info);

@@ -73,11 +73,14 @@ TEST_F(SettingsDc, CellCountReachesTheModulesOfTheBranch)
     QObject::connect(tab, &Tab_set::sendcommond, [&](int code) { tips.push_back(code); });
     // The DC/DC modules have been initialised and belong to their branches.
     // An initialisation sends the same rows, so none may still be under way when the entry is made.
+    // A branch write reaches only the modules the link has read, each on its own, so every module
+    // must have been read, not only the first of its branch that speaks for the branch.
     ASSERT_TRUE(waitFor([this] {
         for (int n = 1; n <= 10; ++n)
-            if (dcBus.module(n)->status(DcModuleSim::STATUS_INIT_REQUEST))
+            if (dcBus.module(n)->status(DcModuleSim::STATUS_INIT_REQUEST) || dcdcstate[n] == 0
+                || dcdcstate[n] == 16)
                 return false;
-        return dcdcstate[21] != 0 && dcdcstate[21] != 16 && dcdcstate[2] != 16;
+        return dcdcstate[21] != 0 && dcdcstate[21] != 16;
     })) << "branch 2 state " << int(dcdcstate[21]);
 
     // A late re-initialisation (a status report that still asked for it) may resend a module's
