@@ -81,6 +81,19 @@ pid_t startPanelLike(int ignored)
     return ok ? child : -1;
 }
 
+// Ends a child that a failed case left running, so that it does not outlive the test.
+struct ChildReaper {
+    pid_t pid;
+    bool reaped = false;
+    ~ChildReaper()
+    {
+        if (!reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 } // namespace
 
 TEST(StopSignals, EachStopRemovesOwnEndpointsAndEndsByTheSignal)
@@ -112,11 +125,13 @@ TEST(StopSignals, EachStopRemovesOwnEndpointsAndEndsByTheSignal)
 
         const pid_t child = startPanelLike(c.ignoredAtStart);
         ASSERT_GT(child, 0);
+        ChildReaper reaper { child };
         ASSERT_EQ(endpointsOf(tree.root(), "can0", child).size(), 1u);
         ASSERT_EQ(endpointsOf(tree.root(), "can1", child).size(), 1u);
 
         kill(child, c.sig);
         int status = waitFor(child, c.stops ? 10000 : 300);
+        reaper.reaped = status != -1;
         if (c.stops) {
             ASSERT_NE(status, -1) << "still running";
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
@@ -125,6 +140,7 @@ TEST(StopSignals, EachStopRemovesOwnEndpointsAndEndsByTheSignal)
             EXPECT_EQ(endpointsOf(tree.root(), "can0", child).size(), 1u);
             kill(child, SIGTERM);
             status = waitFor(child, 10000);
+            reaper.reaped = status != -1;
             ASSERT_NE(status, -1) << "still running after SIGTERM";
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
         }
