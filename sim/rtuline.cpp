@@ -141,6 +141,8 @@ void RtuLine::reply(int node, const std::vector<uint8_t>& body, const Faults& f)
             perror("RtuLine::reply write");
         from = to;
     }
+    if (waitReadable(master_, 0))
+        ++repliesMet_;
 }
 
 bool RtuLine::serveOne(int timeoutMs)

@@ -52,6 +52,9 @@ public:
     long requests() const { return requests_; }
     // Writes of replies to the panel: one a reply, two for a reply sent in two parts.
     long replyWrites() const { return replyWrites_; }
+    // Replies that found a later request already in the line once written: the panel may have
+    // taken them for that request's answer, which no link can tell apart.
+    long repliesMetByRequests() const { return repliesMet_; }
 
     // The silence that ends a request at this rate: 3.5 character times (1.75 ms above 19200).
     static long silenceUs(int baud, int charBits = 10);
@@ -74,6 +77,7 @@ private:
     std::atomic<int> charBits_{ 10 };
     std::atomic<long> requests_{ 0 };
     std::atomic<long> replyWrites_{ 0 };
+    std::atomic<long> repliesMet_{ 0 };
 };
 
 #endif

@@ -1004,11 +1004,13 @@ struct LateReplyCase {
 
 class ModbusConnectionLateReply : public testing::TestWithParam<LateReplyCase> {
 protected:
-    // One run of the scenario. False when the link took a late reply as the answer to its own
-    // request: a loaded host woke it after its time-out with that reply already in, so for all it
-    // could tell the module answered in time, and the run shows nothing of late replies. That
-    // may be any block's reply, not only the last one's: one taken for block 0 sends block 1 out
-    // to a node that answered, three attempts of its own.
+    // One run of the scenario. False when the run shows nothing of late replies, as a loaded
+    // host makes it: the line did not answer in time while it had no faults; the link took a
+    // late reply as the answer to its own request, woken after its time-out with that reply
+    // already in, so for all it could tell the module answered in time (any block's reply: one
+    // taken for block 0 sends block 1 out to a node that answered, three attempts of its own);
+    // or the line's thread, woken late, wrote a reply once the link's next request was in,
+    // later than the link waits for one.
     bool runOnce(const LateReplyCase& c);
     // Whether the last cycle took a reply for any block: it stops at the first that fails.
     static bool tookAReply(const ModbusConnection& conn) { return conn.getLastResult() || conn.isFresh(10); }
@@ -1045,11 +1047,14 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     };
 
     std::map<int, float> v = cycle();
-    EXPECT_TRUE(conn.getLastResult());
+    if (!conn.getLastResult())
+        return false;
     EXPECT_EQ(v[0], 0.0f);
     inPlace(v, "answered");
 
     const long before = line.requests();
+    const long metBefore = line.repliesMetByRequests();
+    auto overtaken = [&] { return line.repliesMetByRequests() != metBefore; };
     RtuLine::Faults late;
     late.delayMs = c.delayMs;
     line.setFaults(1, late);
@@ -1057,6 +1062,8 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     // fake clock would skip the pause of each close, leaving the wait for a late reply 50 ms
     // shorter than the line's.
     v = cycle();
+    if (overtaken())
+        return false;
     inPlace(v, "first failure");
     if (tookAReply(conn))
         return false;
@@ -1074,6 +1081,8 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     const int lostCycles = 3;
     for (int k = 0; k < lostCycles; ++k) {
         v = cycle();
+        if (overtaken())
+            return false;
         inPlace(v, "cycle " + std::to_string(k));
         if (tookAReply(conn))
             return false;
@@ -1081,6 +1090,8 @@ bool ModbusConnectionLateReply::runOnce(const LateReplyCase& c)
     }
     // Every request reached the module on its own (none ran into a reply on the way).
     std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs + 100));
+    if (overtaken())
+        return false;
     EXPECT_EQ(line.requests() - before, 3 + lostCycles);
     line.stop();
     return true;
@@ -1095,7 +1106,8 @@ TEST_P(ModbusConnectionLateReply, NoneIsTakenForAnotherRequestsAndTheModuleIsCou
         if (runOnce(GetParam()))
             return;
     if (!HasFailure())
-        ADD_FAILURE() << "a late reply was taken as an answer on each of " << runs << " runs";
+        ADD_FAILURE() << "on each of " << runs << " runs the line did not answer in time, a late reply "
+                      << "was taken as an answer or a reply met a later request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, ModbusConnectionLateReply,
