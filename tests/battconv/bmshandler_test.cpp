@@ -10,18 +10,13 @@
 #include <math.h>
 #include <string.h>
 #include <thread>
+#include "waituntil.h"
 
 namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 3000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return waitUntilDone(done, ms);
 }
 
 // Moves the fake clock to just before the next request is due, then steps it 10 ms at a time

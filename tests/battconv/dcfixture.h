@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "waituntil.h"
 
 // Helpers of the DC/DC link tests: parameter-file lines, rack rows and waiting for the
 // receive thread.
@@ -53,13 +54,7 @@ inline std::string rackRow(int seq, int type, int dcViaAcDc, int moduleCount, co
 // slow to schedule the bus.
 inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return waitUntilDone(done, ms);
 }
 
 // A frame of DC/DC module m (bus address 0x80 + m) to the monitor.

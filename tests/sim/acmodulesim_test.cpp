@@ -9,6 +9,7 @@
 #include <map>
 #include <modbus/modbus.h>
 #include <thread>
+#include "waituntil.h"
 
 // The simulated AC/DC modules answered by libmodbus, an implementation of our own neither.
 namespace {
@@ -20,13 +21,7 @@ const int kNoAnswerWaitMs = 300;
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return waitUntilDone(done, ms);
 }
 
 struct Bench {
