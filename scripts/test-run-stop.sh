@@ -18,7 +18,7 @@
 # it (the busy port named).
 # Uses the build in build/ (or $BUILD_DIR), which the run command brings up to date; the panel
 # runs on Qt's offscreen platform in a throw-away tree but for the runs without a display.
-# About 85 s once built, on eight cores.
+# It takes minutes: 13 once built, on six cores that other work kept busy.
 cd "$(dirname "$0")/.."
 TOP=$(pwd)
 WORK=$(mktemp -d /tmp/run-stop-XXXXXX)
