@@ -2,6 +2,7 @@
 #include "bmsbussim.h"
 #include "bmshandler.h"
 #include "runtimetree.h"
+#include "waituntil.h"
 
 #include <chrono>
 #include <functional>
@@ -14,13 +15,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntilDone(done, ms);
 }
 
 } // namespace

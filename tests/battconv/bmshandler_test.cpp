@@ -3,6 +3,7 @@
 #include "runtimetree.h"
 #include "simcanport.h"
 #include "timeseam.h"
+#include "waituntil.h"
 
 #include <chrono>
 #include <functional>
@@ -10,7 +11,6 @@
 #include <math.h>
 #include <string.h>
 #include <thread>
-#include "waituntil.h"
 
 namespace {
 

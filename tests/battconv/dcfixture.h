@@ -7,6 +7,7 @@
 #include "simcanport.h"
 #include "simframe.h"
 #include "timeseam.h"
+#include "waituntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "waituntil.h"
 
 // Helpers of the DC/DC link tests: parameter-file lines, rack rows and waiting for the
 // receive thread.

@@ -1,6 +1,7 @@
 #include "acmodulesim.h"
 #include "rtuline.h"
 #include "simcontrol.h"
+#include "waituntil.h"
 
 #include <chrono>
 #include <errno.h>
@@ -9,7 +10,6 @@
 #include <map>
 #include <modbus/modbus.h>
 #include <thread>
-#include "waituntil.h"
 
 // The simulated AC/DC modules answered by libmodbus, an implementation of our own neither.
 namespace {
