@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMap>
+#include <iterator>
 #include <QStringList>
 
 namespace {
@@ -28,7 +29,7 @@ class PanelState : public ::testing::EmptyTestEventListener {
         gpioOpen = Gpio::handle >= 0;
         for (int i = 0; i < 10; ++i)
             machType[i] = MACH_TYPE[i];
-        for (int i = 0; i < 60; ++i) {
+        for (size_t i = 0; i < std::size(dcacstate); ++i) {
             acdcStates[i] = dcacstate[i];
             dcdcStates[i] = dcdcstate[i];
         }
@@ -53,7 +54,7 @@ class PanelState : public ::testing::EmptyTestEventListener {
         oldkeyword = unlockLevel;
         for (int i = 0; i < 10; ++i)
             MACH_TYPE[i] = machType[i];
-        for (int i = 0; i < 60; ++i) {
+        for (size_t i = 0; i < std::size(dcacstate); ++i) {
             dcacstate[i] = acdcStates[i];
             dcdcstate[i] = dcdcStates[i];
         }
@@ -85,8 +86,8 @@ class PanelState : public ::testing::EmptyTestEventListener {
     bool buzzerOpen = false;
     bool gpioOpen = false;
     int machType[10] = {};
-    unsigned char acdcStates[60] = {};
-    unsigned char dcdcStates[60] = {};
+    unsigned char acdcStates[std::size(dcacstate)] = {};
+    unsigned char dcdcStates[std::size(dcdcstate)] = {};
     QFont appFont;
     QMap<QString, QStringList> substitutions;
 };
