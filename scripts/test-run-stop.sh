@@ -9,7 +9,8 @@
 # the test's own (a holder of the lock file is waited for, found by the file's device, the
 # mount's or the holder's open files, one of the same inode on another filesystem is not; each
 # of two holders is named once; the bound of the wait, counted from the first wait, ends it;
-# what a stopped dpkg left is finished once the lock is free), started through a link, with its
+# what a stopped dpkg left is finished once the lock is free; as a user who is not root, apt-get
+# and dpkg --configure -a go through sudo, and as root never), started through a link, with its
 # restart marker already in the environment, a second time on a tree in use (refused; the first
 # run goes on), again at once on a tree whose run was killed outright, without a display (the
 # screen served on the loopback alone), stopped by SIGINT to its process group without a display
@@ -479,17 +480,18 @@ port_bound_not_listening() {
 
 # A stand-in package system under $WORK/apt: APT_CONFIG and DPKG_ADMINDIR, apt's and dpkg's own
 # variables, point both there, where nothing is installed, so that the packages script wants
-# everything. The apt-get first on the PATH (and a sudo that runs it) only logs its call to
-# $APT_CALLS and, as apt-get does, fails at once when the lock it takes is held: the lists' for
-# an update, the dpkg database's for an installation; an installation also fails, as apt-get's
-# does, while dpkg's journal holds what a stopped dpkg left. The dpkg beside it takes the
+# everything. The apt-get first on the PATH only logs its call to $APT_CALLS and, as apt-get
+# does, fails at once when the lock it takes is held: the lists' for an update, the dpkg
+# database's for an installation; an installation also fails, as apt-get's does, while dpkg's
+# journal holds what a stopped dpkg left. The dpkg beside it takes the
 # journal into the status file for --configure -a, logging its call, and leaves anything else to
 # the real dpkg; DPKG_FAILS makes --configure -a fail "before" it takes the journal in (as on a
 # lock taken meanwhile) or "after" (as on a package that needs one the stopped batch did not
 # reach). The date beside them reads the seconds of date +%s from file FAKE_CLOCK, when set, so
 # that the test moves the time on, not the machine's load. The findmnt beside them gives
 # MOUNT_DEV, when set, as the device of the mount that holds a file (empty: nothing, as inside a
-# chroot). The system's own are never touched: should the real apt-get run all the same, it
+# chroot). The sudo beside them writes what it runs to $SUDO_CALLS, when set, and runs it as the
+# caller. The system's own are never touched: should the real apt-get run all the same, it
 # would find no package source and no dpkg to run.
 stand_in_apt() {
     mkdir -p "$WORK/apt/dpkg/updates" "$WORK/apt/lists" "$WORK/apt/bin" "$WORK/apt/sources.list.d" "$WORK/apt/cache"
@@ -560,7 +562,11 @@ EOF
     sed -i "s|exec REAL|exec $(command -v dpkg)|" "$WORK/apt/bin/dpkg"
     sed -i "s|exec REAL|exec $(command -v date)|" "$WORK/apt/bin/date"
     sed -i "s|exec REAL|exec $(command -v findmnt)|" "$WORK/apt/bin/findmnt"
-    printf '#!/bin/sh\nexec "$@"\n' > "$WORK/apt/bin/sudo"
+    cat > "$WORK/apt/bin/sudo" <<'EOF'
+#!/bin/sh
+[ -n "$SUDO_CALLS" ] && echo "$*" >> "$SUDO_CALLS"
+exec "$@"
+EOF
     chmod +x "$WORK/apt/bin/apt-get" "$WORK/apt/bin/dpkg" "$WORK/apt/bin/findmnt" "$WORK/apt/bin/date" \
         "$WORK/apt/bin/sudo"
 }
@@ -658,7 +664,11 @@ set_clock() {
 # first wait; "bound-after", a bound of 2 minutes (DEPS_LOCK_WAIT) is reached in the second,
 # counted from the first. The time is the stand-in clock's, which the test moves on: five
 # minutes go by in the first wait, and what is left of the bound is apt-get's to wait for the
-# lock.
+# lock. With "user" after it, the script runs as a user who is not root (uid 65534, nobody),
+# who reaches the stand-in and a copy of the script, not the rest of the test's folder nor a
+# checkout in a private home. Every row checks that apt-get and dpkg --configure -a went through
+# the stand-in sudo, each of them, when not run as root, and never as root (a minimal root has
+# no sudo).
 lock_table() {
     name=$1
     tag=$2
@@ -667,11 +677,29 @@ lock_table() {
     mount=$5    # the device findmnt gives: none (as in a chroot), file (stat's) or table
     waits=$6    # 1: the script is to wait
     more=$7
+    user=$8
     [ -d "$WORK/apt" ] || stand_in_apt
     lock="$WORK/apt/dpkg/lock-frontend"
     : >> "$lock"
-    table="$WORK/locks-$tag"
-    calls="$WORK/apt-calls-$tag"
+    dir=$WORK
+    script=scripts/deps.sh
+    as=""
+    through_sudo=""
+    [ "$(id -u)" = 0 ] || through_sudo=1
+    mask=$(umask)
+    if [ "$user" = user ] && [ -z "$through_sudo" ]; then
+        dir="$WORK/user"
+        mkdir -p "$dir"
+        cp scripts/deps.sh "$dir/deps.sh"
+        script="$dir/deps.sh"
+        chmod 711 "$WORK"
+        umask 022
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+        through_sudo=1
+    fi
+    table="$dir/locks-$tag"
+    calls="$dir/apt-calls-$tag"
+    sudo_calls="$dir/sudo-calls-$tag"
     out="$WORK/out-locks-$tag"
     # The holder says its process id once it has the file open (or, with none to open, at once).
     perl -e 'if ($ARGV[2]) { open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!" } open(R, ">", "$ARGV[1].part")
@@ -695,6 +723,7 @@ lock_table() {
     printf '1: POSIX  ADVISORY  WRITE %s %02x:%02x:%s 0 EOF\n' "$holder" "$major" "$minor" "$ino" > "$table.held"
     cp "$table.held" "$table"
     : > "$calls"
+    : > "$sudo_calls"
     : > "$out"
     rearm=""
     [ "$waits" = 1 ] && rearm="$table.held"
@@ -714,9 +743,10 @@ lock_table() {
     esac
     clock=1000000
     set_clock $clock
+    [ -n "$as" ] && chown -R 65534:65534 "$WORK/apt" "$dir"
     env APT_CONFIG="$WORK/apt/apt.conf" DPKG_ADMINDIR="$WORK/apt/dpkg" APT_CALLS="$calls" PATH="$WORK/apt/bin:$PATH" \
         DEPS_LOCK_TABLE="$table" REARM_TABLE="$rearm" MOUNT_DEV="$mount_dev" ${bound:+DEPS_LOCK_WAIT=$bound} \
-        DPKG_FAILS="$fails" FAKE_CLOCK="$WORK/clock" sh scripts/deps.sh > "$out" 2>&1 &
+        DPKG_FAILS="$fails" FAKE_CLOCK="$WORK/clock" SUDO_CALLS="$sudo_calls" $as sh "$script" > "$out" 2>&1 &
     run=$!
     r=1
     if [ "$waits" = 1 ]; then
@@ -858,6 +888,16 @@ lock_table() {
         *) [ $rc = 0 ] || { REASON="it ended with $rc (see $out)"; r=1; } ;;
         esac
     fi
+    # What sudo ran, without the environment set past it and apt-get's name, as the stand-ins
+    # wrote their calls.
+    ran=$(sed -e 's/^env \([A-Za-z_]*=[^ ]* \)*//' -e 's/^apt-get //' "$sudo_calls")
+    if [ $r = 0 ] && [ -n "$through_sudo" ] && [ "$ran" != "$(cat "$calls")" ]; then
+        REASON="not each call of apt-get and dpkg went through sudo (sudo ran: $(echo "${ran:-nothing}" | tr '\n' ';') called: $(tr '\n' ';' < "$calls"))"
+        r=1
+    elif [ $r = 0 ] && [ -z "$through_sudo" ] && [ -s "$sudo_calls" ]; then
+        REASON="as root it ran through sudo: $(head -n 1 "$sudo_calls")"
+        r=1
+    fi
     kill -TERM "$run" 2>/dev/null
     wait "$run" 2>/dev/null
     kill -TERM "$holder" $second 2>/dev/null
@@ -865,6 +905,7 @@ lock_table() {
     # The stand-in's database as it was for the cases after this one.
     rm -f "$WORK/apt/dpkg/updates/"*
     : > "$WORK/apt/dpkg/status"
+    umask "$mask"
     report $r "$name"
 }
 
@@ -961,6 +1002,8 @@ lock_table "the packages script's bound holds over both its waits, counted from 
 lock_table "the packages script finishes what a stopped dpkg left, once the lock is free, then installs" journal 0 0 file 1 journal
 lock_table "the packages script installs on when dpkg fails on what the stopped batch left unpacked" journal-unmet 0 0 file 1 journal-unmet
 lock_table "the packages script stops with dpkg's status when dpkg fails and keeps its journal" journal-kept 0 0 file 1 journal-kept
+lock_table "as a user who is not root, the packages script waits, then updates and installs through sudo" user 0 0 file 1 "" user
+lock_table "as a user who is not root, the packages script finishes what a stopped dpkg left through sudo, then installs" user-journal 0 0 file 1 journal user
 stopped_during_build "SIGTERM during the build with no terminal: the build ends; a new start works at once" TERM
 stopped_during_build "kill -9 during the build with no terminal: the build ends; a new start works at once" KILL
 second_start
