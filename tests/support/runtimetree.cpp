@@ -1,8 +1,10 @@
 #include "runtimetree.h"
+#include "testenv.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ RuntimeTree::RuntimeTree(bool withTemplate)
     if (x)
         oldRuntimeDir_ = x;
 
-    std::string tmpl = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/sp-test-XXXXXX";
+    std::string tmpl = tempFolder() + "/sp-test-XXXXXX";
     char* made = mkdtemp(&tmpl[0]);
     if (!made)
         ADD_FAILURE() << "mkdtemp failed";
@@ -51,8 +53,12 @@ RuntimeTree::~RuntimeTree()
         setenv("XDG_RUNTIME_DIR", oldRuntimeDir_.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
-    // Kept when the test failed, so its files can be looked at.
-    if (!::testing::Test::HasFailure() && root_.size() > 12) {
+    if (root_.size() <= 12 || access(root_.c_str(), F_OK) != 0)
+        return;
+    // Kept when the test failed, so its files can be looked at; the failure's output says where.
+    if (::testing::Test::HasFailure()) {
+        fprintf(stderr, "runtime tree kept: %s\n", root_.c_str());
+    } else {
         std::string cmd = "rm -rf '" + root_ + "'";
         if (system(cmd.c_str()) != 0) {
         }

@@ -30,8 +30,7 @@ void removeRuntimeDir()
 // that would outlive the run or be shared by every test process.
 void makeRuntimeDir()
 {
-    const char* tmp = getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/sp-xdg-XXXXXX";
+    std::string tmpl = tempFolder() + "/sp-xdg-XXXXXX";
     if (!mkdtemp(&tmpl[0])) {
         perror("setUpTestEnvironment: mkdtemp");
         return;
@@ -43,6 +42,12 @@ void makeRuntimeDir()
     atexit(removeRuntimeDir);
 }
 
+}
+
+std::string tempFolder()
+{
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
 }
 
 void setUpTestEnvironment()
