@@ -692,6 +692,8 @@ lock_table() {
         mkdir -p "$dir"
         cp scripts/deps.sh "$dir/deps.sh"
         script="$dir/deps.sh"
+        # The test's folder is mktemp's, open to root alone: the user may pass through it, and
+        # reads what the test writes for it.
         chmod 711 "$WORK"
         umask 022
         as="setpriv --reuid=65534 --regid=65534 --clear-groups"
