@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <vector>
 
 namespace cp {
@@ -733,8 +734,10 @@ int ModbusConnection::process(bool)
     m_allFresh = false;
     if (m_state == 0)
         return 1;
-    if (m_state == 1)
+    if (m_state == 1) {
         m_state = 2;
+        buildRests();
+    }
     getInterruptEvent();
     unsigned char accepted[32];
     memset(accepted, 0, sizeof accepted);
@@ -764,6 +767,7 @@ int ModbusConnection::process(bool)
     for (int i = 0; i < m_blockCount; ++i)
         m_allFresh = m_allFresh && accepted[i];
     forgetReadsIfLost();
+    decideUnread(accepted);
 
     int n = 0;
     for (auto& d : m_data) {
@@ -773,27 +777,17 @@ int ModbusConnection::process(bool)
             if (v >= -9999.0f)
                 v /= s->divisor;
             s->value = v;
-            if (accepted[s->block])
-                s->unread = false;
         }
         if (s->dataIndex >= 0) {
             // Signals are taken in id order: one worked out from a signal of a higher id rests
             // on that one's value from the poll before.
             int r = evalExpression(s->expressions, kExprBytes, false);
-            if (r == NONE_ID) {
+            if (r == NONE_ID)
                 m_values[s->dataIndex] = s->value;
-                s->shownUnread = s->unread;
-            } else {
-                // Kept or newly matched, the value is what the signals it names say now. A
-                // worked-out signal's own earlier value is not a read, so it is left out.
-                if (r >= 0)
-                    m_values[s->dataIndex] = (float)r;
-                s->shownUnread = restsOnUnread(s->expressions, s->block < 0 ? d.first : -1, false);
-            }
-            if (s->block < 0) {
+            else if (r >= 0)
+                m_values[s->dataIndex] = (float)r;
+            if (s->block < 0)
                 s->value = m_values[s->dataIndex];
-                s->unread = s->shownUnread;
-            }
         }
         if (++n % 200 == 0)
             esf::Thread::sleep(50);
@@ -813,12 +807,10 @@ void ModbusConnection::eventProcess()
             esf::Thread::sleep(50);
         if (ev.first == 1 || e->level < 2) {
             e->active = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
-            e->unread = restsOnUnread(e->expressions, -1, true);
         } else if (m_lastResult) {
             int cond = evalExpression(e->expressions, kExprBytes, true) == 0 ? 1 : 0;
             // A value kept from before a loss says nothing of the node now: the event stays as
             // it was, and out of the summary, until it rests on values read since.
-            e->unread = restsOnUnread(e->expressions, -1, true);
             if (!e->unread)
                 settleEvent(e, cond);
         }
@@ -863,28 +855,227 @@ bool ModbusConnection::readsNothing(int id, const DataSignal* s) const
     return s->block < 0 && (s->dataIndex < 0 || !s->expressions[0] || s->expressions[0][0].id <= NONE_ID);
 }
 
-bool ModbusConnection::restsOnUnread(Expression** exprs, int self, bool fromMap) const
+namespace {
+
+const int kRestsOnNothing = INT_MAX / 2;
+
+// Calls named(id) for every signal the alternatives name, matched or not, as evalExpression
+// walks them: up to the alternative that always matches, and in each alternative up to a
+// condition that did not scan or names no signal (named returns false). Sets *keepsOwn where a
+// "-1" can end the evaluation, which then leaves the row its own value.
+template <class Named>
+void walkNames(ModbusConnection::Expression* const* exprs, Named named, bool* keepsOwn)
 {
-    // Every signal the alternatives name counts, matched or not, up to the one that always
-    // matches: the outcome, a match or the kept value, rests on all of them.
-    const int slots = kExprBytes / (int)sizeof(Expression*);
+    const int slots = kExprBytes / (int)sizeof(ModbusConnection::Expression*);
     for (int i = 0; i < slots && exprs[i]; ++i) {
-        const Expression* alt = exprs[i];
-        if (alt[0].id <= NONE_ID || alt[0].id >= END_ID)
-            return false;
-        for (int j = 0; alt[j].id >= 0 && alt[j].id < END_ID; ++j) {
-            auto s = m_data.find(alt[j].id);
-            if (s == m_data.end())
+        const ModbusConnection::Expression* alt = exprs[i];
+        if (alt[0].id <= ModbusConnection::NONE_ID) {
+            *keepsOwn = true;
+            return;
+        }
+        if (alt[0].id >= ModbusConnection::END_ID)
+            return;
+        for (int j = 0; alt[j].id >= 0 && alt[j].id < ModbusConnection::END_ID; ++j) {
+            if (!named(alt[j].id) || (alt[j].op != '&' && alt[j].op != '|'))
                 break;
-            const DataSignal* sig = s->second;
-            const bool unread = fromMap && sig->dataIndex >= 0 ? sig->shownUnread : sig->unread;
-            if (alt[j].id != self && unread && !readsNothing(alt[j].id, sig))
-                return true;
-            if (alt[j].op != '&' && alt[j].op != '|')
+            if (alt[j + 1].id <= ModbusConnection::NONE_ID) {
+                *keepsOwn = true;
                 break;
+            }
         }
     }
-    return false;
+}
+
+}
+
+void ModbusConnection::buildRests()
+{
+    const int n = (int)m_data.size();
+    const int nodes = 2 * n + (int)m_events.size();
+    std::vector<int> ids;
+    ids.reserve(n);
+    m_restSignals.clear();
+    m_restEvents.clear();
+    for (auto& d : m_data) {
+        ids.push_back(d.first);
+        m_restSignals.push_back(d.second);
+    }
+    for (auto& e : m_events)
+        m_restEvents.push_back(e.second);
+    auto position = [&](int id) {
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? int(it - ids.begin()) : -1;
+    };
+
+    // What each node rests on, node after node: first[v] to first[v + 1].
+    std::vector<int> first(nodes + 1, 0);
+    std::vector<RestEdge> edges;
+    std::vector<int> readSignal(nodes, -1);
+    for (int k = 0; k < n; ++k) {
+        const DataSignal* s = m_restSignals[k];
+        const bool status = ids[k] == m_statusSignal;
+        first[2 * k] = (int)edges.size();
+        if (!status && s->block >= 0)
+            readSignal[2 * k] = k;
+        else if (!status && s->dataIndex >= 0)
+            edges.push_back({ 2 * k + 1, 0 });
+        first[2 * k + 1] = (int)edges.size();
+        if (status || s->dataIndex < 0)
+            continue;
+        bool keepsOwn = false;
+        walkNames(s->expressions, [&](int id) {
+            const int p = position(id);
+            if (p < 0)
+                return false;
+            // A worked-out row's own earlier value adds nothing to what it names.
+            if (id != m_statusSignal && (p != k || s->block >= 0))
+                edges.push_back({ 2 * p, p > k ? 1 : 0 });
+            return true;
+        }, &keepsOwn);
+        if (keepsOwn && s->block >= 0)
+            edges.push_back({ 2 * k, 0 });
+    }
+    for (int j = 0; j < (int)m_restEvents.size(); ++j) {
+        first[2 * n + j] = (int)edges.size();
+        bool keepsOwn = false;
+        walkNames(m_restEvents[j]->expressions, [&](int id) {
+            const int p = position(id);
+            if (p < 0)
+                return false;
+            if (id != m_statusSignal)
+                edges.push_back({ 2 * p + (m_restSignals[p]->dataIndex >= 0 ? 1 : 0), 0 });
+            return true;
+        }, &keepsOwn);
+    }
+    first[nodes] = (int)edges.size();
+
+    // Cycles (Tarjan, without recursion: a table may hold thousands of rows). Groups come out
+    // after every group they rest on.
+    std::vector<int> index(nodes, -1), low(nodes, 0), group(nodes, -1), stack;
+    std::vector<std::pair<int, int>> calls;
+    int counter = 0, groups = 0;
+    for (int root = 0; root < nodes; ++root) {
+        if (index[root] >= 0)
+            continue;
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        calls.push_back({ root, first[root] });
+        while (!calls.empty()) {
+            const int v = calls.back().first;
+            if (calls.back().second < first[v + 1]) {
+                const int w = edges[calls.back().second++].to;
+                if (index[w] < 0) {
+                    index[w] = low[w] = counter++;
+                    stack.push_back(w);
+                    calls.push_back({ w, first[w] });
+                } else if (group[w] < 0) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty())
+                low[calls.back().first] = std::min(low[calls.back().first], low[v]);
+            if (low[v] == index[v]) {
+                int w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    group[w] = groups;
+                } while (w != v);
+                ++groups;
+            }
+        }
+    }
+
+    // The nodes by group, and what each group rests on outside itself.
+    std::vector<int> start(groups + 1, 0);
+    for (int v = 0; v < nodes; ++v)
+        ++start[group[v] + 1];
+    for (int g = 0; g < groups; ++g)
+        start[g + 1] += start[g];
+    m_restMembers.assign(nodes, 0);
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int v = 0; v < nodes; ++v)
+        m_restMembers[fill[group[v]]++] = v;
+    m_restGroups.clear();
+    m_restExits.clear();
+    for (int g = 0; g < groups; ++g) {
+        const int size = start[g + 1] - start[g];
+        m_restGroups.push_back({ start[g], (int)m_restExits.size(), 0, size == 1 ? readSignal[m_restMembers[start[g]]] : -1 });
+        int lagging = 0;
+        for (int m = start[g]; m < start[g + 1]; ++m) {
+            const int v = m_restMembers[m];
+            bool lags = false;
+            for (int e = first[v]; e < first[v + 1]; ++e) {
+                if (group[edges[e].to] != g)
+                    m_restExits.push_back(edges[e]);
+                else
+                    lags = lags || edges[e].lag;
+            }
+            lagging += lags;
+        }
+        // A value that goes round a cycle, never twice through one node, is taken from the poll
+        // before at most once per node that takes one so, and at most once per step.
+        m_restGroups.back().steps = std::min(size - 1, lagging);
+    }
+    m_restGroups.push_back({ nodes, (int)m_restExits.size(), 0, -1 });
+    m_readAge.assign(n, -1);
+    m_restSlack.assign(nodes, kRestsOnNothing);
+}
+
+// Unread, decided here once per poll after the blocks are read.
+// What a value rests on: a signal read from a block rests on its read. A published row rests on
+// every signal its alternatives name, in every alternative, matched or not, up to the one that
+// always matches (a row that matches none keeps what they left it), and, where a "-1" can leave
+// the row its own value, on that value: for a row with a block, its read. A worked-out row's
+// value is what it publishes, so resting on it is resting on what it rests on, and so on along
+// any chain. The node's status, a worked-out row that is not published (nothing works it out)
+// and a worked-out row's own earlier value rest on nothing, so a cycle of worked-out rows adds
+// nothing. An event rests on the values it names, as published.
+// A value counts as unread exactly while some signal with a block that it rests on had not been
+// read since the node's loss (from the start: not yet read) by the poll whose value of it
+// reached this one. Signals are taken in id order, so a row naming a signal of a higher id takes
+// that one's value from the poll before, and a chain of such steps reaches one poll back per
+// step; round a cycle, each row on it that takes such a step counts once.
+void ModbusConnection::decideUnread(const unsigned char* accepted)
+{
+    const int n = (int)m_restSignals.size();
+    for (int k = 0; k < n; ++k) {
+        const DataSignal* s = m_restSignals[k];
+        if (s->block < 0 || s->block >= m_blockCount)
+            continue;
+        int& age = m_readAge[k];
+        if (age >= 0 && age < kRestsOnNothing / 2)
+            ++age;
+        if (age < 0 && accepted[s->block])
+            age = 0;
+    }
+    // The slack of a value: polls to spare before the oldest read it rests on would be one from
+    // before the loss; below 0, it is.
+    for (size_t g = 0; g + 1 < m_restGroups.size(); ++g) {
+        const RestGroup& r = m_restGroups[g];
+        int slack = kRestsOnNothing;
+        if (r.read >= 0) {
+            slack = m_readAge[r.read];
+        } else {
+            for (int e = r.firstExit; e < m_restGroups[g + 1].firstExit; ++e) {
+                const int to = m_restSlack[m_restExits[e].to];
+                if (to < kRestsOnNothing)
+                    slack = std::min(slack, to - m_restExits[e].lag);
+            }
+            if (slack < kRestsOnNothing)
+                slack -= r.steps;
+        }
+        for (int m = r.firstMember; m < m_restGroups[g + 1].firstMember; ++m)
+            m_restSlack[m_restMembers[m]] = slack;
+    }
+    for (int k = 0; k < n; ++k) {
+        m_restSignals[k]->unread = m_restSlack[2 * k] < 0;
+        m_restSignals[k]->shownUnread = m_restSlack[2 * k + 1] < 0;
+    }
+    for (size_t j = 0; j < m_restEvents.size(); ++j)
+        m_restEvents[j]->unread = m_restSlack[2 * n + j] < 0;
 }
 
 void ModbusConnection::forgetReadsIfLost()
@@ -893,12 +1084,8 @@ void ModbusConnection::forgetReadsIfLost()
     if (m_statusSignal < 0 || st == m_data.end() || st->second->value == 0.0f)
         return;
     // What was read before the loss is kept, but counts as read again only once read anew.
-    for (auto& d : m_data) {
-        d.second->unread = true;
-        d.second->shownUnread = true;
-    }
-    for (auto& e : m_events)
-        e.second->unread = true;
+    for (int& age : m_readAge)
+        age = -1;
 }
 
 void ModbusConnection::trace(const char* head, const unsigned char* bytes, int len)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace esf {
 class ConfigFile;
@@ -52,8 +53,8 @@ public:
         int bit;
         Expression* expressions[MAX_EXPRESSIONS];
         float value;
-        // Not read since the start or since the node was lost: the value (unread) and what the
-        // signal last published (shownUnread) rest on nothing the node said since.
+        // Decided on every poll (see isUnread): the value (unread) and what the signal last
+        // published (shownUnread) rest on a read from before the start or the node's loss.
         bool unread = true;
         bool shownUnread = true;
     };
@@ -80,7 +81,7 @@ public:
         int active;
         int pending;
         double firstSeen;   // monotonic ms
-        bool unread = true;   // not evaluated on read values since the start or the loss
+        bool unread = true;   // rests on a value not read since the start or the loss
     };
 
     // Shared by every connection; set from other threads by the owner's setting().
@@ -123,9 +124,10 @@ public:
     // very call (a derived value: every block answered). False after an interrupted or failed
     // block, when the published value is the one kept from an earlier poll.
     bool isFresh(int dataIndex) const;
-    // Whether the published value of dataIndex rests on a value not read since the start or
-    // since the node was last lost (one kept from before). The node's own status and the
-    // events' summary, which count only events evaluated on read values, never are.
+    // Whether the published value of dataIndex rests on a signal with a block not read since
+    // the start or since the node was last lost (one kept from before), as the last process()
+    // decided it (the rule is written at decideUnread). The node's own status and the events'
+    // summary, which counts only events that rest on read values, never are.
     bool isUnread(int dataIndex) const;
     const std::map<int, DataSignal*>& dataSignals() const { return m_data; }
     const std::map<int, CtrlSignal*>& ctrlSignals() const { return m_ctrl; }
@@ -143,9 +145,10 @@ private:
     void forgetReadsIfLost();
     // Whether the signal's value comes from nothing the node is read for: it is never unread.
     bool readsNothing(int id, const DataSignal* s) const;
-    // Whether a signal the expression names, other than self, was not read since the start or
-    // the node's loss (fromMap: as published).
-    bool restsOnUnread(Expression** exprs, int self, bool fromMap) const;
+    // What every value rests on, worked out once from the tables before the first poll.
+    void buildRests();
+    // Marks every data signal and event as read or unread after the blocks of a poll.
+    void decideUnread(const unsigned char* accepted);
     void trace(const char* head, const unsigned char* bytes, int len);
     void updateLinkStatus(bool ok);
 
@@ -194,6 +197,28 @@ private:
     std::map<int, CtrlSignal*> m_ctrl;
     std::map<int, SettingSignal*> m_settings;
     std::map<int, EventSignal*> m_events;
+
+    // What the values rest on (buildRests): signal k (in id order) has node 2k for its value
+    // and 2k + 1 for what it publishes, event j node 2n + j. The nodes are grouped into cycles
+    // (a node on none is a group of its own), listed so that a group comes after every group it
+    // rests on.
+    struct RestGroup {
+        int firstMember;   // into m_restMembers
+        int firstExit;     // into m_restExits: what the group rests on outside itself
+        int steps;         // polls a value may take to go round the group
+        int read;          // the signal read from a block, for the node of its read; else -1
+    };
+    struct RestEdge {
+        int to;
+        int lag;   // 1: the value is taken from the poll before
+    };
+    std::vector<DataSignal*> m_restSignals;
+    std::vector<EventSignal*> m_restEvents;
+    std::vector<RestGroup> m_restGroups;   // with one more at the end closing the ranges
+    std::vector<int> m_restMembers;
+    std::vector<RestEdge> m_restExits;
+    std::vector<int> m_readAge;     // per signal: polls since its first read after the loss, or -1
+    std::vector<int> m_restSlack;   // per node, within decideUnread
 };
 
 }

@@ -9,11 +9,16 @@
 #include "serial.h"
 #include "timeseam.h"
 
+#include <algorithm>
 #include <chrono>
+#include <errno.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <poll.h>
+#include <random>
+#include <set>
+#include <stdio.h>
 #include <string.h>
 #include <string>
 #include <thread>
@@ -1231,9 +1236,10 @@ TEST(ModbusConnectionBus, AnExceptionAfterUnansweredAttemptsLeavesTheirReplyToTh
     EXPECT_EQ(slave.requests() - before, 1 + 3 + 2);
 }
 
-// Every kind of row counts once the signals it names, other than itself, were read since the start
-// or the return, whether an alternative matched or not; while the node is lost it is unread where
-// it names a read. Row 12 (published as 70) is the row under test, event 10 rests on it. A signal
+// Every kind of row counts once the signals with a block that it rests on, directly or through
+// worked-out rows (itself and rows naming it back add nothing), were read since the start or the
+// return, whether an alternative matched or not; while the node is lost it is unread where it
+// rests on a read. Row 12 (published as 70) is the row under test, event 10 rests on it. A signal
 // with no block that nothing works out (no expression, or unpublished) holds a value nothing read
 // changes: what rests on it is never held back.
 TEST(ModbusConnectionBus, EveryKindOfRowCountsOnceWhatItRestsOnWasRead)
@@ -1241,6 +1247,7 @@ TEST(ModbusConnectionBus, EveryKindOfRowCountsOnceWhatItRestsOnWasRead)
     const std::string row12 = "12\t70\tstate\t-1/-1/0/1\t(D12=1)&(D13=0)/(D12=2)/*\n";
     const std::string row31 = "31\t-1\thidden\t-1/-1/0/1\t-1\n";
     const char* onRow31 = "12\t70\tstate\t-1/-1/0/1\t(D31=0)/*\n";
+    const char* pairedRow31 = "31\t71\tpair\t-1/-1/0/1\t(D12=1)/*\n";
     struct Case {
         const char* name;
         const char* row;     // row 12 in its place
@@ -1255,6 +1262,13 @@ TEST(ModbusConnectionBus, EveryKindOfRowCountsOnceWhatItRestsOnWasRead)
         // The table's own row, which steps through 2, 1 and 0.
         { "worked out from itself and a read", row12.c_str(), "(D12=0)|(D12=1)|(D12=2)", NAN, true },
         { "worked out from itself alone", "12\t70\tstate\t-1/-1/0/1\t(D12=0)/*\n", "(D12=0)", 0.0f, false },
+        // Signal 5 is not 1: the "-1" leaves the row its own value.
+        { "worked out, a later -1", "12\t70\tstate\t-1/-1/0/1\t(D5=1)/-1\n", "(D12=0)", 0.0f, true },
+        // The pair settles at 1 and 0.
+        { "worked out from a row that names it", "12\t70\tstate\t-1/-1/0/1\t(D31=1)/*\n", "(D12=1)", 1.0f, false,
+            pairedRow31 },
+        { "worked out from a row that names it, and a read", "12\t70\tstate\t-1/-1/0/1\t(D31=1)&(D5=0)/*\n",
+            "(D12=1)", 1.0f, true, pairedRow31 },
         { "worked out, no alternative matches", "12\t70\tstate\t-1/-1/0/1\t(D5=1)\n", "(D12=0)", 0.0f, true },
         { "worked out from reads", "12\t70\tstate\t-1/-1/0/1\t(D5=0)&(D6=0)/*\n", "(D12=0)", 0.0f, true },
         { "worked out, no expression", "12\t70\tstate\t-1/-1/0/1\t-1\n", "(D12=0)", 0.0f, false },
@@ -1302,6 +1316,520 @@ TEST(ModbusConnectionBus, EveryKindOfRowCountsOnceWhatItRestsOnWasRead)
         }
     }
     TimeSeam::useFakeClock(false);
+}
+
+namespace {
+
+// The module answers inside the link's own write and the link's next read returns the answer:
+// a table polled a few hundred times costs no time on the line. The line has no time-out, so
+// the link reads once what is there. While one lives it is the line's write and read.
+class AnswersInWrite {
+public:
+    typedef std::function<Bytes(const Bytes&)> Answer;
+    explicit AnswersInWrite(Answer a)
+    {
+        answer_() = a;
+        cp::Serial::setWrite(write);
+        cp::Serial::setRead(read);
+    }
+    ~AnswersInWrite()
+    {
+        cp::Serial::setWrite(nullptr);
+        cp::Serial::setRead(nullptr);
+        answer_() = nullptr;
+        pending_().clear();
+    }
+
+private:
+    static Answer& answer_()
+    {
+        static Answer a;
+        return a;
+    }
+    static Bytes& pending_()
+    {
+        static Bytes b;
+        return b;
+    }
+    static ssize_t write(int, const void* buf, size_t len)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(buf);
+        pending_() = answer_()(Bytes(p, p + len));
+        return ssize_t(len);
+    }
+    static ssize_t read(int, void* buf, size_t len)
+    {
+        Bytes& b = pending_();
+        if (b.empty()) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const size_t n = std::min(len, b.size());
+        memcpy(buf, b.data(), n);
+        b.erase(b.begin(), b.begin() + n);
+        return ssize_t(n);
+    }
+};
+
+// A table of two read blocks of 8 registers, rows reading one register each or worked out, as
+// the link must evaluate it: written apart from the link's code. Signal 0 is the node's status.
+struct RefTable {
+    static const int kNone = -10000;
+    struct Cond {
+        int id;      // -1: did not scan
+        char op;     // '&' or '|' to the next, 0 after the last
+        int value;
+        bool none;   // "-1": no expression
+    };
+    struct Alt {
+        bool always = false;
+        std::vector<Cond> conds;
+    };
+    struct Row {
+        int index, block, reg;
+        std::vector<Alt> alts;
+        float value = 0.0f;
+    };
+    struct Event {
+        int level;
+        std::vector<Alt> alts;
+    };
+    std::map<int, Row> rows;
+    std::map<int, Event> events;
+    std::map<int, float> published;
+    std::vector<int> frames[2];   // the registers of each block's last accepted reply
+    bool valid[2] = { false, false };
+
+    static std::vector<Alt> parse(const std::string& text, int defaultSignal)
+    {
+        std::vector<Alt> alts;
+        size_t from = 0;
+        for (;;) {
+            const size_t slash = text.find('/', from);
+            const std::string piece = text.substr(from, slash == std::string::npos ? slash : slash - from);
+            Alt a;
+            if (piece.empty() || piece == "*") {
+                a.always = true;
+                alts.push_back(a);
+                return alts;
+            }
+            std::vector<std::string> conds(1);
+            std::string ops;
+            for (char c : piece) {
+                if (c == '&' || c == '|') {
+                    ops += c;
+                    conds.emplace_back();
+                } else {
+                    conds.back() += c;
+                }
+            }
+            for (size_t j = 0; j < conds.size(); ++j) {
+                const std::string& c = conds[j];
+                const char op = j < ops.size() ? ops[j] : 0;
+                int id = 0, value = 0;
+                char close = 0;
+                if (c.find('=') != std::string::npos) {
+                    const bool scans = sscanf(c.c_str(), "(D%d=%d%c", &id, &value, &close) == 3 && close == ')';
+                    a.conds.push_back({ scans ? id : -1, op, value, false });
+                    if (!scans)
+                        break;
+                } else if (c == "-1") {
+                    a.conds.push_back({ 0, 0, 0, true });
+                    alts.push_back(a);
+                    return alts;
+                } else {
+                    a.conds.push_back({ defaultSignal, op, atoi(c.c_str()), false });
+                }
+            }
+            alts.push_back(a);
+            if (slash == std::string::npos)
+                return alts;
+            from = slash + 1;
+        }
+    }
+
+    // The first alternative that matches, -1 for none, kNone for no expression.
+    int eval(const std::vector<Alt>& alts, bool fromMap)
+    {
+        for (size_t i = 0; i < alts.size(); ++i) {
+            if (alts[i].always)
+                return int(i);
+            for (const Cond& c : alts[i].conds) {
+                if (c.none)
+                    return kNone;
+                auto r = rows.find(c.id);
+                if (c.id < 0 || r == rows.end())
+                    break;
+                const float v = fromMap && r->second.index >= 0 ? published[r->second.index] : r->second.value;
+                const bool match = c.value == int(v);
+                if (c.op == 0) {
+                    if (match)
+                        return int(i);
+                    break;
+                }
+                if (c.op == '|' && match)
+                    return int(i);
+                if (c.op == '&' && !match)
+                    break;
+            }
+        }
+        return -1;
+    }
+
+    // One poll: every block read (regs), or, while lost, block 0 refused and block 1 kept.
+    void poll(const std::vector<int>* regs, float status)
+    {
+        if (regs) {
+            frames[0] = regs[0];
+            frames[1] = regs[1];
+            valid[0] = valid[1] = true;
+        } else {
+            valid[0] = false;
+        }
+        rows.at(0).value = status;
+        for (auto& r : rows) {
+            Row& s = r.second;
+            if (s.block >= 0 && valid[s.block])
+                s.value = float(frames[s.block][s.reg]);
+            if (s.index < 0)
+                continue;
+            const int k = eval(s.alts, false);
+            if (k == kNone)
+                published[s.index] = s.value;
+            else if (k >= 0)
+                published[s.index] = float(k);
+            if (s.block < 0)
+                s.value = published[s.index];
+        }
+    }
+
+    // Every signal the alternatives name, matched or not, as far as evaluation can reach.
+    template <class F>
+    void names(const std::vector<Alt>& alts, F f, bool* keepsOwn)
+    {
+        for (const Alt& a : alts) {
+            if (a.always)
+                return;
+            for (const Cond& c : a.conds) {
+                if (c.none) {
+                    *keepsOwn = true;
+                    return;
+                }
+                if (c.id < 0 || !rows.count(c.id))
+                    break;
+                f(c.id);
+                if (c.op == 0)
+                    break;
+            }
+        }
+    }
+
+    // Whether a row's value, what it publishes, or an event rests on a signal with a block.
+    bool valueRests(int id, std::set<int>& seen)
+    {
+        const Row& r = rows.at(id);
+        return id != 0 && (r.block >= 0 || (r.index >= 0 && shownRests(id, seen)));
+    }
+    bool shownRests(int id, std::set<int>& seen)
+    {
+        if (id == 0 || !seen.insert(id).second)
+            return false;
+        const Row& r = rows.at(id);
+        bool keepsOwn = false, rests = false;
+        names(r.alts, [&](int y) {
+            if (y != 0)
+                rests = rests || (y == id ? r.block >= 0 : valueRests(y, seen));
+        }, &keepsOwn);
+        return rests || (keepsOwn && r.block >= 0);
+    }
+    bool eventRests(const Event& e)
+    {
+        std::set<int> seen;
+        bool keepsOwn = false, rests = false;
+        names(e.alts, [&](int y) {
+            if (y != 0)
+                rests = rests || (rows.at(y).index >= 0 ? shownRests(y, seen) : valueRests(y, seen));
+        }, &keepsOwn);
+        return rests;
+    }
+
+    // The most polls by which what a row publishes may lag a read it rests on, along a path that
+    // visits no row twice (a row naming one of a higher id takes that one's value from the poll
+    // before); -1 when it rests on no read. Sets *cycle where a path comes back to a row.
+    int lag(int id, std::set<int>& path, bool* cycle)
+    {
+        const Row& r = rows.at(id);
+        if (!path.insert(id).second) {
+            *cycle = true;
+            return -1;
+        }
+        int most = -1;
+        bool keepsOwn = false;
+        names(r.alts, [&](int y) {
+            const Row& n = rows.at(y);
+            const int step = y > id ? 1 : 0;
+            if (y == 0 || (y == id && r.block < 0))
+                return;
+            const int beyond = n.block >= 0 ? 0 : n.index >= 0 ? lag(y, path, cycle) : -1;
+            if (beyond >= 0)
+                most = std::max(most, step + beyond);
+        }, &keepsOwn);
+        if (keepsOwn && r.block >= 0)
+            most = std::max(most, 0);
+        path.erase(id);
+        return most;
+    }
+
+    // Whether what a row publishes, once all it rests on was read after the return, owes nothing
+    // to the values from before the loss: it goes through no cycle and no row that keeps a value.
+    bool forgetsTheLoss(int id, std::set<int>& path)
+    {
+        const Row& r = rows.at(id);
+        const bool ends = !r.alts.empty() && r.alts.back().always;
+        const bool ownRead = r.block >= 0 && r.alts.size() == 1 && r.alts[0].conds.size() == 1 && r.alts[0].conds[0].none;
+        if ((!ends && !ownRead) || !path.insert(id).second)
+            return false;
+        bool ok = true, keepsOwn = false;
+        names(r.alts, [&](int y) {
+            const Row& n = rows.at(y);
+            if (y == id)
+                ok = ok && r.block >= 0;
+            else if (y != 0 && n.block < 0 && n.index >= 0)
+                ok = ok && forgetsTheLoss(y, path);
+        }, &keepsOwn);
+        path.erase(id);
+        return ok;
+    }
+};
+
+// A random expression over the given rows: alternatives of conditions joined by "&" and "|",
+// naming rows, the status, a signal with no row or the row's own signal, with "*", "-1" and
+// conditions that do not scan anywhere.
+std::string randomExpression(std::mt19937& rng, const std::vector<int>& ids)
+{
+    auto pick = [&](size_t n) { return int(rng() % n); };
+    std::string text;
+    const int alts = 1 + pick(3);
+    for (int a = 0; a < alts; ++a) {
+        if (a)
+            text += "/";
+        const int kind = pick(10);
+        if (kind == 0)
+            return text + "*";
+        if (kind == 1)
+            return text + "-1";
+        const int conds = 1 + pick(3);
+        for (int c = 0; c < conds; ++c) {
+            if (c)
+                text += pick(2) ? "&" : "|";
+            const int k = pick(20);
+            if (k == 0)
+                return text + "-1";
+            if (k == 1) {
+                text += "(D=1)";
+            } else if (k <= 3) {
+                text += std::to_string(pick(3));
+            } else {
+                const int id = k == 4 ? 0 : k == 5 ? 40 : ids[pick(ids.size())];
+                text += "(D" + std::to_string(id) + "=" + std::to_string(pick(3)) + ")";
+            }
+        }
+    }
+    return pick(2) ? text + "/*" : text;
+}
+
+}
+
+// Tables made at random (a fixed seed): a handful of rows read from two blocks or worked out,
+// published or not, naming each other in chains and cycles, themselves, the status and a signal
+// with no row, with "*", "-1" and conditions that do not scan anywhere, and events on them.
+// Checked against a reference evaluation written here: every published value; while the node is
+// lost, a row or event counts as unread exactly when it rests on a signal with a block; after the
+// return (other values than before the loss), a row counts as unread exactly until the reads have
+// reached it along its longest path (a row naming one of a higher id takes that one's value a poll
+// later; round a cycle the link may count more polls, never fewer), and one that counts as read
+// owes nothing to the values from before the loss (a second reference evaluates another past)
+// unless a cycle or a kept value carries them; then every event follows its condition on the
+// values read, and the summary the events.
+TEST(ModbusConnectionBus, AnyTableCountsAsUnreadExactlyWhatRestsOnAReadBeforeTheLoss)
+{
+    struct FakeClock {
+        FakeClock() { TimeSeam::useFakeClock(true); }
+        ~FakeClock() { TimeSeam::useFakeClock(false); }
+    } clock;
+    RuntimeTree tree;
+    PtyPair pty(tree);
+    cp::Serial serial("/dev/ttySAC1", "19200,n,8,1", 0, 0);
+    std::vector<int> regs[2];
+    bool lost = false;
+    AnswersInWrite module([&](const Bytes& q) {
+        if (lost)
+            return withCrc({ q[0], (unsigned char)(q[1] | 0x80), 4 });
+        Bytes r{ q[0], q[1], 16 };
+        for (int v : regs[q[3] == 0 ? 0 : 1]) {
+            r.push_back(0);
+            r.push_back((unsigned char)v);
+        }
+        return withCrc(r);
+    });
+    std::mt19937 rng(62);
+    auto pick = [&](size_t n) { return int(rng() % n); };
+    auto randomRegs = [&](std::vector<int>* out) {
+        for (int b = 0; b < 2; ++b) {
+            out[b].assign(8, 0);
+            for (int& v : out[b])
+                v = pick(3);
+        }
+    };
+    int checkedForgotten = 0;
+    for (int table = 0; table < 300 && !HasFailure(); ++table) {
+        std::vector<int> ids(12);
+        for (int i = 0; i < 12; ++i)
+            ids[i] = i + 1;
+        std::shuffle(ids.begin(), ids.end(), rng);
+        ids.resize(3 + pick(4));
+        RefTable ref;
+        ref.rows[0] = { 0, -1, 0, RefTable::parse("-1", 0) };
+        std::string rows = "0\t0\tlink\t-1/-1/0/1\t-1\n";
+        for (int id : ids) {
+            RefTable::Row r{ pick(5) ? 100 + id : -1, pick(5) < 3 ? -1 : pick(2), pick(8), {} };
+            const int e = pick(10);
+            const std::string expr = e == 0 ? "-1" : e == 1 ? "*" : randomExpression(rng, ids);
+            r.alts = RefTable::parse(expr, id);
+            ref.rows[id] = r;
+            const std::string where = r.block < 0 ? "-1/-1" : std::to_string(r.block) + "/" + std::to_string(3 + 2 * r.reg);
+            rows += std::to_string(id) + "\t" + std::to_string(r.index) + "\trow\t" + where + "/0/1\t" + expr + "\n";
+        }
+        ref.events[1] = { 3, RefTable::parse("1", 0) };
+        std::string events = "0\t1\tlink lost\t1\t3\n";
+        const int eventCount = 1 + pick(3);
+        for (int e = 10; e < 10 + eventCount; ++e) {
+            const int on = pick(5) ? ids[pick(ids.size())] : 0;
+            const int level = 1 + pick(3);
+            const std::string expr = pick(6) ? randomExpression(rng, ids) : "-1";
+            ref.events[e] = { level, RefTable::parse(expr, on) };
+            events += std::to_string(on) + "\t" + std::to_string(e) + "\tevent\t" + expr + "\t" + std::to_string(level) + "\n";
+        }
+        const std::string text = "[DATA_EXPAND_NUM]\n0\n[DATA_EXPAND]\n[DATA_SIGNAL_INFO]\n3/3\t0/100\t8/8\t1\n"
+                                 "[DATA_SIGNAL_NUM]\n" + std::to_string(ids.size() + 1) + "\n[DATA_SIGNAL]\n" + rows +
+                                 "[CTRL_SIGNAL_INFO]\n1000\n[CTRL_SIGNAL_NUM]\n0\n[CTRL_SIGNAL]\n"
+                                 "[SETTING_SIGNAL_INFO]\n1100\n[SETTING_SIGNAL_NUM]\n0\n[SETTING_SIGNAL]\n"
+                                 "[EVENT_EXPAND_NUM]\n0\n[EVENT_EXPAND]\n[EVENT_SIGNAL_NUM]\n" +
+                                 std::to_string(eventCount + 1) + "\n[EVENT_SIGNAL]\n" + events;
+        SCOPED_TRACE("table " + std::to_string(table) + ":\n" + text);
+        tree.writeFile("conf/acconfig.pdu", text);
+        ModbusConnection conn(kPath, &serial, 1, false);
+        ASSERT_EQ(conn.open(), 1);
+
+        RefTable other = ref;
+        std::vector<int> otherRegs[2];
+        randomRegs(regs);
+        randomRegs(otherRegs);
+        auto poll = [&](const char* phase, bool read, float status, const std::vector<int>* otherPast) {
+            SCOPED_TRACE(phase);
+            conn.process(false);
+            ref.poll(read ? regs : nullptr, status);
+            other.poll(read ? otherPast : nullptr, status);
+            std::map<int, float> v;
+            conn.getData(v);
+            for (auto& r : ref.rows) {
+                if (r.second.index >= 0) {
+                    EXPECT_EQ(v[r.second.index], ref.published[r.second.index]) << "row " << r.first;
+                }
+            }
+        };
+        for (int i = 0; i < 3; ++i) {
+            poll("before the loss", true, 0.0f, otherRegs);
+            TimeSeam::advanceMs(3000);
+        }
+        lost = true;
+        poll("failing", false, 0.0f, nullptr);
+        TimeSeam::advanceMs(5000);
+        poll("lost", false, 1.0f, nullptr);
+        ASSERT_EQ(conn.dataSignals().at(0)->value, 1.0f);
+        for (auto& r : ref.rows) {
+            std::set<int> seen;
+            if (r.second.index >= 0) {
+                EXPECT_EQ(conn.isUnread(r.second.index), ref.shownRests(r.first, seen)) << "while lost: row " << r.first;
+            }
+        }
+        for (auto& e : ref.events)
+            EXPECT_EQ(conn.eventSignals().at(e.first)->unread, ref.eventRests(e.second)) << "while lost: event " << e.first;
+
+        lost = false;
+        randomRegs(regs);
+        for (size_t i = 0; i < 2 * ids.size() + 2; ++i) {
+            poll("back", true, 0.0f, regs);
+            for (auto& r : ref.rows) {
+                const int index = r.second.index;
+                if (index < 0)
+                    continue;
+                SCOPED_TRACE("after " + std::to_string(i + 1) + " polls: row " + std::to_string(r.first));
+                std::set<int> path, lagPath;
+                bool cycle = false;
+                const int lag = ref.lag(r.first, lagPath, &cycle);
+                const bool unread = conn.isUnread(index);
+                // Round a cycle the link may count more polls than a path takes, never fewer.
+                if (!cycle || !unread) {
+                    EXPECT_EQ(unread, int(i) < lag);
+                }
+                if (!unread && ref.forgetsTheLoss(r.first, path)) {
+                    ++checkedForgotten;
+                    EXPECT_EQ(ref.published[index], other.published[index]) << "counts as read";
+                }
+            }
+            TimeSeam::advanceMs(3000);
+        }
+        for (auto& r : ref.rows) {
+            if (r.second.index >= 0) {
+                EXPECT_FALSE(conn.isUnread(r.second.index)) << "row " << r.first;
+            }
+        }
+
+        // From here every event is evaluated on read values, alarms and faults held 5 s.
+        struct Settled {
+            int active, pending;
+            double firstSeen;
+        };
+        std::map<int, Settled> want;
+        for (auto& e : conn.eventSignals())
+            want[e.first] = { e.second->active, e.second->pending, e.second->firstSeen };
+        for (int i = 0; i < 4; ++i) {
+            poll("events", true, 0.0f, regs);
+            const double now = double(TimeSeam::monotonicMs());
+            int faults = 0, alarms = 0;
+            std::map<int, int> active;
+            conn.getEvent(active);
+            for (auto& e : ref.events) {
+                Settled& s = want[e.first];
+                const int cond = ref.eval(e.second.alts, true) == 0;
+                if (e.first == 1 || e.second.level < 2) {
+                    s.active = cond;
+                } else if (cond == s.active) {
+                    s.pending = 0;
+                } else if (!cond) {
+                    s.active = 0;
+                } else {
+                    if (s.pending++ == 0)
+                        s.firstSeen = now;
+                    if (s.pending >= 2 && now - s.firstSeen >= 5000.0) {
+                        s.active = 1;
+                        s.pending = 0;
+                    }
+                }
+                faults += s.active && e.second.level >= 3;
+                alarms += s.active && e.second.level == 2;
+                EXPECT_EQ(active[e.first], s.active) << "event " << e.first << ", poll " << i;
+                EXPECT_FALSE(conn.eventSignals().at(e.first)->unread) << "event " << e.first;
+            }
+            std::map<int, float> v;
+            conn.getData(v);
+            EXPECT_EQ(v[1], faults ? 2.0f : alarms ? 1.0f : 0.0f) << "summary, poll " << i;
+            TimeSeam::advanceMs(3000);
+        }
+    }
+    // The reference finds values that must owe nothing to the past in most tables.
+    EXPECT_GT(checkedForgotten, 300);
 }
 
 TEST(ModbusConnectionBus, EventsNeedTwoCyclesAndFiveSeconds)
