@@ -45,9 +45,8 @@ STARTED=$(date +%s)
 inside() {
     local p
     for p in /proc/[0-9]*; do
-        [ "$(readlink "$p/root" 2>/dev/null)" = "$ROOT" ] && echo "${p#/proc/}"
+        case $(readlink "$p/root" 2>/dev/null) in "$ROOT" | "$ROOT"/*) echo "${p#/proc/}" ;; esac
     done
-    return 0
 }
 
 # Ends every process inside the root: TERM, and KILL for those left after ten seconds.
@@ -102,7 +101,8 @@ trap 'status=$?; clean_up || status=1; echo "test-fresh-root.sh: $RELEASE: exit 
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# The machine's archive and a root with only apt and what it needs.
+# A root with only apt and what it needs, from Debian's archive (with the release's updates and
+# security updates).
 mmdebstrap --variant=apt "$RELEASE" "$ROOT" &
 BUILDER=$!
 wait $BUILDER
