@@ -7,6 +7,8 @@
 #include "modbusconnection.h"
 #include "timeseam.h"
 
+#include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 // The fuzzer's edge counters, as each instrumented module hands them over at start-up (the call

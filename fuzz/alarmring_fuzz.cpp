@@ -3,7 +3,11 @@
 #include "alarmrecordfile.h"
 #include "fuzzdir.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

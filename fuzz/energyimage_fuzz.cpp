@@ -13,7 +13,14 @@
 #include "energyimage.h"
 #include "fuzzdir.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 
 struct EnergyImageProbe {
     static void loadYears(EnergyImage& e) { e.loadYears(); }

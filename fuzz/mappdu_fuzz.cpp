@@ -9,7 +9,11 @@
 #include "modbusacdcdata.h"
 #include "nametables.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
 
 struct DcHandlerProbe {
     static int readCommandTable(DcHandler& h) { return h.readCommandTable(); }

@@ -9,6 +9,10 @@
 #include "fuzzdir.h"
 #include "monitorset.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string>
 #include <unistd.h>
 
 namespace {

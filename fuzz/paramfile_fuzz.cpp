@@ -3,7 +3,12 @@
 #include "fuzzdir.h"
 #include "paramfile.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
 #include <map>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -18,8 +18,14 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string>
 
 extern "C" int __real_select(int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* tv);
 

@@ -3,6 +3,9 @@
 #include "fuzzdir.h"
 #include "rackconfig.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

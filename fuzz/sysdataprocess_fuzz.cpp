@@ -3,6 +3,11 @@
 #include "achandler.h"
 #include "fuzzdir.h"
 
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string>
+
 struct AcHandlerProbe {
     static int readProcessFile(AcHandler& h) { return h.readProcessFile(); }
     static int readSettingFlags(AcHandler& h) { return h.readSettingFlags(); }

@@ -4,17 +4,40 @@
 # it finishes what a stopped dpkg left before it installs.
 set -e
 PKGS="g++ cmake make pkg-config libgtest-dev libgmock-dev qtbase5-dev qttools5-dev qttools5-dev-tools
-qt5-style-plugins libqcustomplot-dev fonts-wqy-microhei fonts-font-awesome libmodbus-dev xvfb xauth
-tzdata clang libclang-rt-14-dev tigervnc-standalone-server"
+libqcustomplot-dev fonts-wqy-microhei fonts-font-awesome libmodbus-dev xvfb xauth
+tzdata clang libclang-rt-dev tigervnc-standalone-server"
 # tzdata: the tests run at TZ=Asia/Shanghai, which without the zone files silently means UTC.
-# clang gives clang++ for the fuzz targets; libFuzzer itself is in libclang-rt-14-dev, which apt
-# would only bring in as a recommendation, and recommendations are not installed here.
+# clang gives clang++ for the fuzz targets; libFuzzer itself is in libclang-rt-dev (the runtime
+# of the release's clang), which apt would only bring in as a recommendation, and
+# recommendations are not installed here.
 # tigervnc-standalone-server: without a display the run command gives the panel its X server,
 # whose screen it serves over VNC on the loopback only.
+# The panel's "plastique" style is in Qt's style plugins, where the release has them (Debian 12;
+# Debian 13 has none for Qt 5, and the panel takes Qt's own Fusion style there).
+STYLES=qt5-style-plugins
+
+# Whether package $1 is installed.
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# Whether apt has a version of package $1 to install: none on a release without it, and none
+# before apt's first update.
+has_candidate() {
+    LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'
+}
+
+# Adds the style plugins to what is missing where the release has them.
+want_styles() {
+    case " $missing " in *" $STYLES "*) return 0 ;; esac
+    installed $STYLES || ! has_candidate $STYLES || missing="$missing $STYLES"
+}
+
 missing=""
 for p in $PKGS; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    installed "$p" || missing="$missing $p"
 done
+want_styles
 [ -z "$missing" ] && exit 0
 
 # The package manager may still be at work: a start of the run command stopped during its
@@ -143,6 +166,10 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 wait_for_package_manager
 $SUDO apt-get update -qq
+# Only the update may tell that the release has the style plugins.
+before=$missing
+want_styles
+[ "$missing" = "$before" ] || echo "installing also: $STYLES"
 # A stopped start's installation goes on from its update to its own installation, which may
 # take the dpkg lock between the look and apt-get's: apt-get then waits for it, within the bound.
 wait_for_package_manager

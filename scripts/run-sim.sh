@@ -1,6 +1,6 @@
 #!/bin/sh
-# Fresh Debian 12 to a running panel on a simulated cabinet: packages, configure, build what the
-# run needs, a runtime tree under run-tree/ (or $RUN_DIR), the simulator, then the panel.
+# Fresh Debian 12 or 13 to a running panel on a simulated cabinet: packages, configure, build
+# what the run needs, a runtime tree under run-tree/ (or $RUN_DIR), the simulator, then the panel.
 # However it is stopped (Ctrl-C, the terminal closed, SIGTERM, SIGINT from a script, or killed
 # outright), the build or the programs stop and what they made in the tree goes with them; when
 # one of them ends, the others are stopped too.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Fresh Debian 12 to a tested build: packages, configure, build, every test.
+# Fresh Debian 12 or 13 to a tested build: packages, configure, build, every test.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
