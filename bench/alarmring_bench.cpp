@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     const int ring = norvale::RecordFile::MAX_RECORD_SIZE;
     const int past = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const char* tmp = getenv("TMPDIR");
-    std::string dir = SysPath::resolve(tmp ? tmp : "/tmp") + "/sp-bench-XXXXXX";
+    std::string dir = SysPath::resolve(tmp && *tmp ? tmp : "/tmp") + "/sp-bench-XXXXXX";
     if (!mkdtemp(&dir[0])) {
         perror("mkdtemp");
         return 1;

@@ -29,7 +29,7 @@ void leave()
 DcHandler* makeHandler()
 {
     const char* tmp = getenv("TMPDIR");
-    g_dir = std::string(tmp ? tmp : "/tmp") + "/sp-fuzz-XXXXXX";
+    g_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/sp-fuzz-XXXXXX";
     if (!mkdtemp(&g_dir[0]) || mkdir((g_dir + "/bin").c_str(), 0755) != 0 || chdir((g_dir + "/bin").c_str()) != 0)
         abort();
     atexit(leave);
