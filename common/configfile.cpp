@@ -2,6 +2,8 @@
 #include "syspath.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,18 +23,20 @@ void copyBounded(char* dst, const char* src, int size)
     dst[n] = '\0';
 }
 
-// Stores one converted text through the next pointer; false when the pointer is null.
-bool convert(char letter, const char* text, int width, va_list* ap)
+// Stores one converted text through the next pointer: 1, 0 when the pointer is null, -1 for a
+// number past the int range (nothing stored).
+int convert(char letter, const char* text, int width, va_list* ap)
 {
     void* p = va_arg(*ap, void*);
     if (!p)
-        return false;
+        return 0;
     switch (letter) {
     case 'd':
-        *static_cast<int*>(p) = int(strtol(text, nullptr, 10));
-        break;
     case 'x':
-        *static_cast<int*>(p) = int(strtol(text, nullptr, 16));
+        if (!ConfigFile::toInt(text, letter == 'd' ? 10 : 16, static_cast<int*>(p))) {
+            printf("ConfigFile::read %s is past the int range \r", text);
+            return -1;
+        }
         break;
     case 'f':
         *static_cast<float*>(p) = float(strtod(text, nullptr));
@@ -41,7 +45,7 @@ bool convert(char letter, const char* text, int width, va_list* ap)
         copyBounded(static_cast<char*>(p), text, width);
         break;
     }
-    return true;
+    return 1;
 }
 
 bool isConversion(char c)
@@ -202,10 +206,11 @@ int ConfigFile::read(const char* format, ...)
             int width = takeWidth(&f);
             if (isConversion(*f)) {
                 char letter = *f++;
-                if (!convert(letter, word, width, &ap)) {
+                int r = convert(letter, word, width, &ap);
+                if (r == 0)
                     printf("ConfigFile::read pInt %c%c is error \r", letter, letter);
+                if (r != 1)
                     ok = 0;
-                }
             }
         } else if (*f == '/') {
             ++f;
@@ -221,10 +226,11 @@ int ConfigFile::read(const char* format, ...)
                     text[n] = '\0';
                     piece = end ? end + 1 : nullptr;
                 }
-                if (!convert(letter, text, width, &ap)) {
+                int r = convert(letter, text, width, &ap);
+                if (r == 0)
                     printf("ConfigFile::read pInt %c is error \r", letter);
+                if (r != 1)
                     ok = 0;
-                }
             }
         } else {
             ++f;
@@ -350,6 +356,17 @@ int ConfigFile::split(char* text, char* delimiters, char** parts, int n)
     if (count < n)
         parts[count] = nullptr;
     return count;
+}
+
+bool ConfigFile::toInt(const char* text, int base, int* value)
+{
+    // errno is the only word strtol gives of a number past long (on the board, long is int).
+    errno = 0;
+    long v = strtol(text, nullptr, base);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = int(v);
+    return true;
 }
 
 int ConfigFile::split(char* text, char* delimiters, int* values, int lenBytes, int base)

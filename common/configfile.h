@@ -11,6 +11,7 @@ namespace esf {
 // read() formats take "%d", "%x", "%f", "%s" for a whole word and "/d", "/x", "/f", "/s" for the
 // next "/"-separated piece of it. A width before the letter ("%32s", "/16s") is the size of the
 // destination buffer: the text is cut to fit. Without a width a text may take up to 512 bytes.
+// A word that is no number reads as 0; one past the int range fails the read.
 class ConfigFile {
 public:
     enum { LINE_SIZE = 512 };
@@ -37,6 +38,9 @@ public:
     static int delComment(char* line);
     static int split(char* text, char* delimiters, char** parts, int n);
     static int split(char* text, char* delimiters, int* values, int lenBytes, int base);
+    // A word as "%d" (base 10) and "%x" (base 16) convert it: leniently (no number gives 0),
+    // but false, with value untouched, for a number past the int range, which would wrap.
+    static bool toInt(const char* text, int base, int* value);
 
 private:
     ConfigFile(const ConfigFile&);

@@ -29,7 +29,8 @@ bool longer(const char* text, int limit)
     return strlen(text) > (size_t)limit;
 }
 
-// Cuts a "/"-separated list of decimal numbers; the count, or -1 when it holds more than max.
+// Cuts a "/"-separated list of decimal numbers; the count, -1 when it holds more than max,
+// -2 when a number is past the int range.
 int splitNumbers(const char* text, int* out, int max)
 {
     int n = 0;
@@ -39,7 +40,8 @@ int splitNumbers(const char* text, int* out, int max)
             return -1;
         const char* slash = strchr(p, '/');
         std::string piece = slash ? std::string(p, slash) : std::string(p);
-        out[n++] = (int)strtol(piece.c_str(), nullptr, 10);
+        if (!esf::ConfigFile::toInt(piece.c_str(), 10, &out[n++]))
+            return -2;
         if (!slash)
             return n;
         p = slash + 1;
@@ -188,6 +190,15 @@ int ModbusConnection::fail(const char* why, int detail)
 }
 
 namespace {
+// parseExpression for a row of the tables: 0, -1 for a number past the int range, -2 for too
+// many alternatives or conditions. An empty text or a negative default signal leaves the signal
+// without an expression, as it always did.
+int compileRow(char* text, ModbusConnection::Expression** out, int defaultSignal, int base)
+{
+    int r = ModbusConnection::parseExpression(text, out, kExprBytes, defaultSignal, base);
+    return r == -1 && (!*text || defaultSignal < 0) ? 0 : r;
+}
+
 // A signal under its id, with one lookup; the one it replaces is freed.
 template <typename Signal>
 void putSignal(std::map<int, Signal*>& signals, int id, Signal* s)
@@ -291,6 +302,8 @@ int ModbusConnection::loadBlocks(esf::ConfigFile& cf)
     int nf = splitNumbers(funs, m_blockFun, MAX_BLOCKS);
     int ns = splitNumbers(starts, m_blockStart, MAX_BLOCKS);
     int nc = splitNumbers(counts, m_blockCountRegs, MAX_BLOCKS);
+    if (nf == -2 || ns == -2 || nc == -2)
+        return fail("a poll list holds a number past the int range");
     if (nf < 0 || ns < 0 || nc < 0)
         return fail("more than 31 poll blocks");
     if (nf != ns || nf != nc)
@@ -352,8 +365,11 @@ int ModbusConnection::loadDataSignals(esf::ConfigFile& cf, std::map<int, std::st
         }
         texts[id] = expr;
         putData(id, s);
-        if (parseExpression(expr, s->expressions, kExprBytes, id, 16) == -2)
+        int parsed = compileRow(expr, s->expressions, id, 16);
+        if (parsed == -2)
             return fail("data signal expression has too many alternatives or conditions", id);
+        if (parsed == -1)
+            return fail("data signal expression holds a number past the int range", id);
     }
     return 1;
 }
@@ -410,7 +426,10 @@ int ModbusConnection::expandData(const int rows[][4], std::map<int, std::string>
                 s->offset = (int)offset;
                 if (mode == 2 && text != "-1") {
                     std::string shifted;
-                    expandExpression(&text[0], shifted, 12 * k);
+                    if (expandExpression(&text[0], shifted, 12 * k) != 0) {
+                        delete s;
+                        return fail("data template copy moves a signal number past the int range", t);
+                    }
                     text = shifted;
                 }
                 int id = (int)(t + shift);
@@ -427,8 +446,11 @@ int ModbusConnection::expandData(const int rows[][4], std::map<int, std::string>
                 } else if (!text.empty() && text.size() <= (size_t)NAME_TEXT) {
                     std::vector<char> buf(text.begin(), text.end());
                     buf.push_back('\0');
-                    if (parseExpression(buf.data(), s->expressions, kExprBytes, t, 16) == -2)
+                    int parsed = compileRow(buf.data(), s->expressions, t, 16);
+                    if (parsed == -2)
                         return fail("data template expression has too many alternatives or conditions", id);
+                    if (parsed == -1)
+                        return fail("data template expression holds a number past the int range", id);
                 } else if (text.size() > (size_t)NAME_TEXT) {
                     return fail("data template expression grows past 255 characters", id);
                 }
@@ -496,8 +518,9 @@ int ModbusConnection::loadSettings(esf::ConfigFile& cf)
         } else {
             s->partCount = splitNumbers(parts, s->parts, MAX_PARTS);
             if (s->partCount < 0) {
+                const bool past = s->partCount == -2;
                 delete s;
-                return fail("setting has more than 32 parts", id);
+                return fail(past ? "setting part past the int range" : "setting has more than 32 parts", id);
             }
         }
         auto it = m_settings.find(id);
@@ -530,8 +553,11 @@ int ModbusConnection::loadEvents(esf::ConfigFile& cf, const int rows[][5])
         e->active = level == 1 ? 1 : 0;
         texts[id] = expr;
         putEvent(id, e);
-        if (parseExpression(expr, e->expressions, kExprBytes, signal, 10) == -2)
+        int parsed = compileRow(expr, e->expressions, signal, 10);
+        if (parsed == -2)
             return fail("event expression has too many alternatives or conditions", id);
+        if (parsed == -1)
+            return fail("event expression holds a number past the int range", id);
     }
 
     for (int r = 0; r < MAX_TEMPLATES; ++r) {
@@ -565,8 +591,11 @@ int ModbusConnection::loadEvents(esf::ConfigFile& cf, const int rows[][5])
                     continue;
                 std::vector<char> buf(text.begin(), text.end());
                 buf.push_back('\0');
-                if (parseExpression(buf.data(), e->expressions, kExprBytes, t, 10) == -2)
+                int parsed = compileRow(buf.data(), e->expressions, t, 10);
+                if (parsed == -2)
                     return fail("event template expression has too many alternatives or conditions", id);
+                if (parsed == -1)
+                    return fail("event template expression holds a number past the int range", id);
                 // Only a real signal id moves; the end and no-expression markers stay.
                 Expression* alt = e->expressions[0];
                 if (alt && alt[0].id >= 0 && alt[0].id < END_ID) {
@@ -598,10 +627,11 @@ int ModbusConnection::getSymbol(char* text, char* separators, int n)
     return -1;
 }
 
-void ModbusConnection::expandExpression(char* text, std::string& out, int shift)
+int ModbusConnection::expandExpression(char* text, std::string& out, int shift)
 {
     if (!text)
-        return;
+        return -1;
+    int result = 0;
     for (const char* p = text; *p;) {
         if (*p == 'D') {
             const char* eq = strchr(p + 1, '=');
@@ -609,14 +639,23 @@ void ModbusConnection::expandExpression(char* text, std::string& out, int shift)
             while (q < eq && *q >= '0' && *q <= '9')
                 ++q;
             if (eq && q == eq && eq > p + 1) {
-                out += 'D';
-                out += std::to_string(atoi(std::string(p + 1, eq).c_str()) + shift);
-                p = eq;
-                continue;
+                int number = 0;
+                const long long moved = esf::ConfigFile::toInt(std::string(p + 1, eq).c_str(), 10, &number)
+                    ? (long long)number + shift
+                    : (long long)INT_MAX + 1;
+                if (moved >= INT_MIN && moved <= INT_MAX) {
+                    out += 'D';
+                    out += std::to_string(moved);
+                    p = eq;
+                    continue;
+                }
+                // Wrapped, it would name another signal: the number is kept as written.
+                result = -1;
             }
         }
         out += *p++;
     }
+    return result;
 }
 
 int ModbusConnection::parseExpression(char* text, Expression** out, int outBytes, int defaultSignal, int base)
@@ -662,13 +701,23 @@ int ModbusConnection::parseExpression(char* text, Expression** out, int outBytes
                 std::string number, value;
                 if (!scanCondition(cond, &number, &value))
                     break;   // id stays -1: the alternative ends here
-                items[j] = Expression{ (int)strtol(number.c_str(), nullptr, 10), op,
-                    (int)strtol(value.c_str(), nullptr, base) };
+                int id = 0, v = 0;
+                if (!esf::ConfigFile::toInt(number.c_str(), 10, &id)
+                    || !esf::ConfigFile::toInt(value.c_str(), base, &v)) {
+                    freeExpressions(out, slots);
+                    return -1;
+                }
+                items[j] = Expression{ id, op, v };
             } else if (cond == "-1") {
                 items[j].id = NONE_ID;
                 return 0;
             } else {
-                items[j] = Expression{ defaultSignal, op, (int)strtol(cond.c_str(), nullptr, base) };
+                int v = 0;
+                if (!esf::ConfigFile::toInt(cond.c_str(), base, &v)) {
+                    freeExpressions(out, slots);
+                    return -1;
+                }
+                items[j] = Expression{ defaultSignal, op, v };
             }
         }
     }

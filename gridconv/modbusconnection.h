@@ -107,10 +107,13 @@ public:
     static int getInterruptEvent() { return interruptEventFlag.exchange(0) ? 1 : 0; }
 
     // Compiles an expression text into at most outBytes / sizeof(Expression*) alternatives.
-    // 0 on success; -1 for bad arguments or a text with more alternatives or conditions than fit.
+    // 0 on success; -1 for bad arguments or a number past the int range, -2 for a text with more
+    // alternatives or conditions than fit (a failed parse frees what it had stored).
     static int parseExpression(char* text, Expression** out, int outBytes, int defaultSignal, int base);
     static int getSymbol(char* text, char* separators, int n);
-    static void expandExpression(char* text, std::string& out, int shift);
+    // 0, or -1 when a signal number or its shifted value is past the int range (that number is
+    // copied as written).
+    static int expandExpression(char* text, std::string& out, int shift);
     static void freeExpressions(Expression** exprs, int count);
     // Index of the first matching alternative, -1 for none, NONE_ID for no expression.
     int evalExpression(Expression** exprs, int bytes, bool fromMap);

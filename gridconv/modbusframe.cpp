@@ -255,7 +255,8 @@ int ModbusFrame::parseRequest(const unsigned char* data, int len)
 float ModbusFrame::getInfoData(int offset, int type, int bit)
 {
     int size = typeSize(type);
-    if (size == 0 || bit >= 8 || offset < 2 || offset + size > m_length - 2)
+    // Against the room left, not offset + size: a table's offset may be as large as INT_MAX.
+    if (size == 0 || bit >= 8 || offset < 2 || offset > m_length - 2 - size)
         return 0.0f;
     const unsigned char* p = m_buffer + offset;
     switch (type) {
@@ -304,7 +305,7 @@ int ModbusFrame::getInfoData(int offset, char* out, int n)
     if (!out || n < 1)
         return 0;
     memset(out, 0, n);
-    if (offset < 2 || offset + n > m_length - 2)
+    if (offset < 2 || n > m_length - 2 - offset)
         return 0;
     memcpy(out, m_buffer + offset, n);
     return 1;

@@ -8,8 +8,8 @@
 #   JOBS          targets run at once (default 2: the 2-core kind of machine, one per core)
 #   FUZZ_BUILD    where the targets are built with clang (default build-fuzz/)
 # Inputs and findings go to a temporary folder that is removed at the end, except the inputs of
-# a finding, which are kept in fuzz-findings/. Exit status 1 for a finding or a target short of
-# the goal.
+# a finding, which are kept in the fuzz build's findings/<target>/. Exit status 1 for a finding
+# or a target short of the goal.
 set -e
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -53,15 +53,15 @@ if [ "$1" = "--one" ]; then
     found=0
     if [ "$rc" -ne 0 ] || ls "$WORK/artifacts-$t" | grep -q .; then
         found=1
-        mkdir -p "$KEEP"
-        cp "$WORK/artifacts-$t"/* "$KEEP/" 2>/dev/null || true
-        cp "$WORK/$t.log" "$KEEP/$t.log"
+        mkdir -p "$KEEP/$t"
+        cp "$WORK/artifacts-$t"/* "$KEEP/$t/" 2>/dev/null || true
+        cp "$WORK/$t.log" "$KEEP/$t/$t.log"
     fi
     [ "$found" -eq 0 ] || : >"$WORK/$t.found"
     goal=yes
     [ "$execs" -ge "$RUNS" ] || { goal=no; : >"$WORK/$t.short"; }
     note=$found
-    [ "$found" -ne 0 ] && note="$found (see fuzz-findings/$t.log)"
+    [ "$found" -ne 0 ] && note="$found (see $KEEP/$t/)"
     printf '%-22s %11s %6s %8s %8s %5s %6s %6s %7s  %s\n' "$t" "$execs" "$took" "$speed" "$NEED" "$goal" \
         "${cov:-?}" "${ft:-?}" "$maxlen" "$note" >"$WORK/$t.row"
     exit 0
@@ -80,7 +80,7 @@ cmake --build "$BUILD" -j "$JOBS" >/dev/null
 TARGETS="$*"
 [ -n "$TARGETS" ] || TARGETS=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sp-fuzz-bench-XXXXXX")
-KEEP="$ROOT/fuzz-findings"
+KEEP="$BUILD/findings"
 NEED=$(( (RUNS + SECONDS_EACH - 1) / SECONDS_EACH ))
 trap 'rm -rf "$WORK"' EXIT INT TERM
 export WORK BUILD RUNS SECONDS_EACH KEEP NEED ROOT

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits.h>
 #include <string>
 #include <string.h>
 
@@ -68,6 +69,50 @@ TEST(ConfigFile, ReadsRowsByFormat)
         OneRow r(c.row);
         EXPECT_EQ(c.read(r.cf), c.expected) << c.name;
     }
+}
+
+// "%d" and "%x" give the number a word holds when it fits an int, leading zeros and signs as
+// written; one past the int range fails the read and stores nothing, where a cast of strtol's
+// long would wrap it round to another number (4294967297 to 1, ffffffff to -1).
+TEST(ConfigFile, NumbersPastTheIntRangeFailTheRead)
+{
+    struct Case {
+        const char* format;
+        const char* row;
+        int ok;
+        int value;   // the last number read; 77 when nothing was stored
+    };
+    const Case cases[] = {
+        { "%d", "2147483647", 1, INT_MAX },
+        { "%d", "-2147483648", 1, INT_MIN },
+        { "%d", "0000000000000000000002147483647", 1, INT_MAX },
+        { "%d", "2147483648", 0, 77 },
+        { "%d", "-2147483649", 0, 77 },
+        { "%d", "4294967297", 0, 77 },
+        { "%d", "99999999999999999999999", 0, 77 },
+        { "%d", "-99999999999999999999999", 0, 77 },
+        { "%x", "7fffffff", 1, INT_MAX },
+        { "%x", "-80000000", 1, INT_MIN },
+        { "%x", "0x7FFFFFFF", 1, INT_MAX },
+        { "%x", "80000000", 0, 77 },
+        { "%x", "ffffffff", 0, 77 },
+        { "%x", "100000001", 0, 77 },
+        { "%/d", "2147483647/1", 1, INT_MAX },
+        { "%/d", "4294967297/1", 0, 77 },
+        { "%/x", "7fffffff/1", 1, INT_MAX },
+        { "%/x", "ffffffff/1", 0, 77 },
+    };
+    for (const Case& c : cases) {
+        OneRow r(c.row);
+        int v = 77;
+        EXPECT_EQ(r.cf.read(c.format, &v), c.ok) << c.format << " " << c.row;
+        EXPECT_EQ(v, c.value) << c.format << " " << c.row;
+    }
+    // The read ends at the word that does not fit: the row's later words are not stored either.
+    OneRow r("4\t4294967296\t6");
+    int a = 77, b = 77, d = 77;
+    EXPECT_EQ(r.cf.read("%d%d%d", &a, &b, &d), 0);
+    EXPECT_EQ(fmtInts({ a, b, d }), "4;77;77;");
 }
 
 TEST(ConfigFile, FindSkipsCommentsBlankLinesAndIndentedHeaders)

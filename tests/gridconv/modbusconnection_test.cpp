@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 #include <poll.h>
 #include <random>
@@ -314,6 +315,155 @@ TEST(ModbusConnectionLoad, TemplateCopiesAreBoundedBySignalsNotByIds)
     }
 }
 
+// A number past the int range in any numeric field of a row, a template copy or an expression
+// is refused, with the row named, rather than wrapped round to another number; the same fields
+// at the ends of the int range load as written (leading zeros and negatives as the format has
+// them). 4294967296 + n wraps to n: most of the refused rows load today as the row they wrap to.
+TEST(ModbusConnectionLoad, NumbersPastTheIntRangeAreRefusedAndTheEndsOfTheRangeKept)
+{
+    typedef std::function<long long(const ModbusConnection&)> Field;
+    const Field none;
+    auto expr = [](int id, int alt, int item, bool value) -> Field {
+        return [=](const ModbusConnection& c) -> long long {
+            const Expression* a = data(c, id).expressions[alt];
+            return !a ? -1LL : value ? a[item].value : a[item].id;
+        };
+    };
+    auto event = [](int id, bool value) -> Field {
+        return [=](const ModbusConnection& c) -> long long {
+            auto e = c.eventSignals().find(id);
+            if (e == c.eventSignals().end() || !e->second->expressions[0])
+                return -1LL;
+            return value ? e->second->expressions[0][0].value : e->second->expressions[0][0].id;
+        };
+    };
+    const std::string state = "(D12=1)&(D13=0)/(D12=2)/*";
+    const std::string idle = "(D5=0)&(D6=0)/*";
+    struct Case {
+        const char* name;
+        std::string from, to;
+        const char* refusal;   // what the failure says, the row included; null: the table loads
+        Field field;
+        long long want;
+    } cases[] = {
+        // Counts.
+        { "data template count", "[DATA_EXPAND_NUM]\n3\n", "[DATA_EXPAND_NUM]\n4294967299\n",
+            "[DATA_EXPAND_NUM] missing or unreadable", none, 0 },
+        { "data signal count", "[DATA_SIGNAL_NUM]\n11\n", "[DATA_SIGNAL_NUM]\n4294967307\n",
+            "[DATA_SIGNAL_NUM] missing or unreadable", none, 0 },
+        { "command count", "[CTRL_SIGNAL_NUM]\n2\n", "[CTRL_SIGNAL_NUM]\n4294967298\n",
+            "[CTRL_SIGNAL_NUM] missing or unreadable", none, 0 },
+        { "setting count", "[SETTING_SIGNAL_NUM]\n4\n", "[SETTING_SIGNAL_NUM]\n4294967300\n",
+            "[SETTING_SIGNAL_NUM] missing or unreadable", none, 0 },
+        { "event template count", "[EVENT_EXPAND_NUM]\n1\n", "[EVENT_EXPAND_NUM]\n4294967297\n",
+            "[EVENT_EXPAND_NUM] missing or unreadable", none, 0 },
+        { "event count", "[EVENT_SIGNAL_NUM]\n3\n", "[EVENT_SIGNAL_NUM]\n4294967299\n",
+            "[EVENT_SIGNAL_NUM] missing or unreadable", none, 0 },
+        // Template columns.
+        { "data template copies", "40\t41\t1\t0\n", "40\t41\t4294967297\t0\n", "data template row unreadable (0)", none, 0 },
+        { "data template mode", "30\t31\t1\t2\n", "30\t31\t1\t4294967298\n", "data template row unreadable (2)", none, 0 },
+        { "event template step", "10\t10\t2\t0\t1\n", "10\t10\t2\t0\t4294967297\n", "event template row unreadable (0)", none, 0 },
+        // Poll lists and the CRC flag.
+        { "poll function code", "3/3/4\t0/100", "4294967299/3/4\t0/100",
+            "a poll list holds a number past the int range", none, 0 },
+        { "poll start address", "0/100/200", "4294967296/100/200", "a poll list holds a number past the int range", none, 0 },
+        { "poll register count", "50/20/2", "4294967346/20/2", "a poll list holds a number past the int range", none, 0 },
+        { "CRC order flag", "50/20/2\t5", "50/20/2\t4294967296", "[DATA_SIGNAL_INFO] missing or unreadable", none, 0 },
+        { "CRC order flag at INT_MIN", "50/20/2\t5", "50/20/2\t-2147483648", nullptr,
+            [](const ModbusConnection& c) -> long long { return c.getCrcOrder(); }, 1 },
+        // Data signal rows.
+        { "signal id", "5\t7\tvoltage", "4294967301\t7\tvoltage", "data signal row unreadable (1)", none, 0 },
+        { "signal id at INT_MAX", "5\t7\tvoltage", "2147483647\t7\tvoltage", nullptr,
+            [](const ModbusConnection& c) -> long long { return data(c, INT_MAX).dataIndex; }, 7 },
+        { "signal id at INT_MIN", "5\t7\tvoltage", "-2147483648\t7\tvoltage", nullptr,
+            [](const ModbusConnection& c) -> long long { return data(c, INT_MIN).dataIndex; }, 7 },
+        { "data index", "5\t7\tvoltage", "5\t4294967303\tvoltage", "data signal row unreadable (1)", none, 0 },
+        { "data index past long", "5\t7\tvoltage", "5\t99999999999999999999\tvoltage", "data signal row unreadable (1)", none, 0 },
+        { "data index at INT_MAX", "5\t7\tvoltage", "5\t2147483647\tvoltage", nullptr,
+            [](const ModbusConnection& c) -> long long { return data(c, 5).dataIndex; }, INT_MAX },
+        { "block", "0/9/8/10", "4294967296/9/8/10", "data signal row unreadable (1)", none, 0 },
+        { "offset", "0/9/8/10", "0/4294967305/8/10", "data signal row unreadable (1)", none, 0 },
+        { "offset at INT_MAX", "0/9/8/10", "0/2147483647/8/10", nullptr,
+            [](const ModbusConnection& c) -> long long { return data(c, 5).offset; }, INT_MAX },
+        { "data type", "0/9/8/10", "0/9/4294967304/10", "data signal row unreadable (1)", none, 0 },
+        { "divisor", "0/9/8/10", "0/9/8/4294967306", "data signal row unreadable (1)", none, 0 },
+        { "divisor below INT_MIN", "0/9/8/10", "0/9/8/-4294967286", "data signal row unreadable (1)", none, 0 },
+        { "divisor at INT_MIN", "0/9/8/10", "0/9/8/-2147483648", nullptr,
+            [](const ModbusConnection& c) -> long long { return data(c, 5).divisor; }, INT_MIN },
+        { "bit", "0/3/1/6", "0/3/1/4294967302", "data signal row unreadable (2)", none, 0 },
+        // Expressions: signal numbers in decimal, data values in hexadecimal, event values in decimal.
+        { "signal number", state, "(D4294967308=1)&(D13=0)/(D12=2)/*",
+            "data signal expression holds a number past the int range (12)", none, 0 },
+        { "signal number of a later alternative", state, "(D12=1)&(D13=0)/(D4294967308=2)/*",
+            "data signal expression holds a number past the int range (12)", none, 0 },
+        { "signal number at INT_MAX", state, "(D2147483647=1)&(D13=0)/(D12=2)/*", nullptr, expr(12, 0, 0, false), INT_MAX },
+        { "signal number with leading zeros", state, "(D000000000000000000000012=1)&(D13=0)/(D12=2)/*", nullptr,
+            expr(12, 0, 0, false), 12 },
+        { "hexadecimal value", state, "(D12=100000001)&(D13=0)/(D12=2)/*",
+            "data signal expression holds a number past the int range (12)", none, 0 },
+        { "hexadecimal value at INT_MAX", state, "(D12=7FFFFFFF)&(D13=0)/(D12=2)/*", nullptr, expr(12, 0, 0, true), INT_MAX },
+        { "hexadecimal value at INT_MIN", state, "(D12=-80000000)&(D13=0)/(D12=2)/*", nullptr, expr(12, 0, 0, true), INT_MIN },
+        { "bare hexadecimal value", idle, "80000000/*", "data signal expression holds a number past the int range (30)", none, 0 },
+        { "bare hexadecimal value at INT_MAX", idle, "7fffffff/*", nullptr, expr(30, 0, 0, true), INT_MAX },
+        { "bare event value", "link lost\t1\t3", "link lost\t4294967297\t3",
+            "event expression holds a number past the int range (1)", none, 0 },
+        { "bare event value at INT_MIN", "link lost\t1\t3", "link lost\t-2147483648\t3", nullptr, event(1, true), INT_MIN },
+        { "event value", "(D6=1)\t2", "(D6=4294967297)\t2", "event expression holds a number past the int range (10)", none, 0 },
+        { "event value at INT_MAX", "(D6=1)\t2", "(D6=2147483647)\t2", nullptr, event(10, true), INT_MAX },
+        // A mode-2 copy moves every signal number by 12 per copy.
+        { "mode-2 copy shifted past INT_MAX", idle, "(D2147483636=0)&(D6=0)/*",
+            "data template copy moves a signal number past the int range (30)", none, 0 },
+        { "mode-2 copy shifted to INT_MAX", idle, "(D2147483635=0)&(D6=0)/*", nullptr, expr(32, 0, 0, false), INT_MAX },
+        { "mode-2 template past int already", idle, "(D0000000000000004816168520184233983=0)&(D6=0)/*",
+            "data signal expression holds a number past the int range (30)", none, 0 },
+        // Command rows (function code, address and value in hexadecimal).
+        { "command info", "[CTRL_SIGNAL_INFO]\n1000\n", "[CTRL_SIGNAL_INFO]\n100001000\n",
+            "[CTRL_SIGNAL_INFO] missing or unreadable", none, 0 },
+        { "command id", "0\t1\tstart", "0\t4294967297\tstart", "command row unreadable (0)", none, 0 },
+        { "command function code", "start\t6\t1000", "start\t100000006\t1000", "command row unreadable (0)", none, 0 },
+        { "command address", "start\t6\t1000", "start\t6\t100001000", "command row unreadable (0)", none, 0 },
+        { "command value", "2000\t7D", "2000\tFFFFFFFF", "command row unreadable (1)", none, 0 },
+        { "command value at INT_MAX", "2000\t7D", "2000\t7FFFFFFF", nullptr,
+            [](const ModbusConnection& c) -> long long { return c.ctrlSignals().at(401)->value; }, INT_MAX },
+        // Setting rows.
+        { "setting info", "[SETTING_SIGNAL_INFO]\n1100\n", "[SETTING_SIGNAL_INFO]\n100001100\n",
+            "[SETTING_SIGNAL_INFO] missing or unreadable", none, 0 },
+        { "setting id", "0\t60\tpower", "0\t4294967356\tpower", "setting row unreadable (0)", none, 0 },
+        { "setting address", "power\t6\t1100", "power\t6\t100001100", "setting row unreadable (0)", none, 0 },
+        { "setting register count", "1120\t3\t0/-1/40", "1120\t4294967299\t0/-1/40", "setting row unreadable (1)", none, 0 },
+        { "setting part", "0/-1/40", "0/-1/4294967336", "setting part past the int range (80)", none, 0 },
+        { "setting part at INT_MAX", "0/-1/40", "0/-1/2147483647", nullptr,
+            [](const ModbusConnection& c) -> long long { return c.settingSignals().at(80)->parts[2]; }, INT_MAX },
+        { "setting data type", "0/-1/40\t0\t10", "0/-1/40\t4294967296\t10", "setting row unreadable (1)", none, 0 },
+        { "setting scale", "0/-1/40\t0\t10", "0/-1/40\t0\t4294967306", "setting row unreadable (1)", none, 0 },
+        { "setting scale at INT_MIN", "0/-1/40\t0\t10", "0/-1/40\t0\t-2147483648", nullptr,
+            [](const ModbusConnection& c) -> long long { return c.settingSignals().at(80)->scale; }, INT_MIN },
+        // Event rows.
+        { "tested signal", "6\t10\tflag alarm", "4294967302\t10\tflag alarm", "event row unreadable (1)", none, 0 },
+        { "event id", "6\t10\tflag alarm", "6\t4294967306\tflag alarm", "event row unreadable (1)", none, 0 },
+        { "event level", "(D6=1)\t2", "(D6=1)\t4294967298", "event row unreadable (1)", none, 0 },
+        { "event level at INT_MAX", "(D6=1)\t2", "(D6=1)\t2147483647", nullptr,
+            [](const ModbusConnection& c) -> long long { return c.eventSignals().at(10)->level; }, INT_MAX },
+    };
+    for (const Case& k : cases) {
+        std::string text = replaced(smallTables(), k.from, k.to);
+        ASSERT_NE(text, smallTables()) << k.name;
+        RuntimeTree tree;
+        tree.writeFile("conf/acconfig.pdu", text);
+        ModbusConnection c(kPath, nullptr, 1, false);
+        testing::internal::CaptureStdout();
+        const int opened = c.open();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (k.refusal) {
+            EXPECT_EQ(opened, 0) << k.name;
+            EXPECT_NE(out.find(std::string(": ") + k.refusal), std::string::npos) << k.name << ": " << out;
+        } else {
+            ASSERT_EQ(opened, 1) << k.name << ": " << out;
+            EXPECT_EQ(k.field(c), k.want) << k.name;
+        }
+    }
+}
+
 TEST(ModbusConnectionExpression, CompileAndEvaluate)
 {
     RuntimeTree tree;
@@ -388,6 +538,69 @@ TEST(ModbusConnectionExpression, SymbolsAndShifts)
     char e[] = "(D90=0)&(D91=0)/D7=12/*";
     ModbusConnection::expandExpression(e, out, 12);
     EXPECT_EQ(out, "x(D102=0)&(D103=0)/D19=12/*");
+}
+
+// A number past the int range in an expression would name another signal or value than the
+// text: it is refused. The issue's input kept the low 32 bits of INT_MAX, so that a shift of 12
+// overflowed.
+TEST(ModbusConnectionExpression, NumbersPastTheIntRangeAreRefused)
+{
+    struct Parse {
+        const char* text;
+        int base;
+        int result;
+        int id, value;   // the first condition, when it compiles
+    } parses[] = {
+        { "D2147483648=1", 16, -1, 0, 0 },
+        { "D0000000000000004816168520184233983=1", 10, -1, 0, 0 },
+        { "D99999999999999999999999=1", 10, -1, 0, 0 },
+        { "(D12=1)/(D4294967308=2)/*", 16, -1, 0, 0 },
+        { "D2147483647=1", 16, 0, INT_MAX, 1 },
+        { "D0000000000000000000012=0000000000000000000001", 10, 0, 12, 1 },
+        { "D12=80000000", 16, -1, 0, 0 },
+        { "D12=-80000001", 16, -1, 0, 0 },
+        { "D12=7FFFFFFF", 16, 0, 12, INT_MAX },
+        { "D12=-80000000", 16, 0, 12, INT_MIN },
+        { "D12=2147483648", 10, -1, 0, 0 },
+        { "D12=-2147483648", 10, 0, 12, INT_MIN },
+        { "(D12=1)&(D13=4294967296)", 10, -1, 0, 0 },
+        { "100000000/*", 16, -1, 0, 0 },
+        { "7fffffff/*", 16, 0, 1, INT_MAX },
+        { "-2147483649", 10, -1, 0, 0 },
+        { "-2147483648", 10, 0, 1, INT_MIN },
+    };
+    for (const Parse& k : parses) {
+        Expression* out[ModbusConnection::MAX_EXPRESSIONS];
+        std::vector<char> text(k.text, k.text + strlen(k.text) + 1);
+        ASSERT_EQ(ModbusConnection::parseExpression(text.data(), out, sizeof out, 1, k.base), k.result) << k.text;
+        if (k.result == 0) {
+            EXPECT_EQ(out[0][0].id, k.id) << k.text;
+            EXPECT_EQ(out[0][0].value, k.value) << k.text;
+            ModbusConnection::freeExpressions(out, ModbusConnection::MAX_EXPRESSIONS);
+        } else {
+            for (Expression* e : out)
+                EXPECT_EQ(e, nullptr) << k.text;
+        }
+    }
+
+    struct Shift {
+        const char* text;
+        int shift;
+        int result;
+        const char* out;
+    } shifts[] = {
+        { "(D2147483635=0)&(D6=0)", 12, 0, "(D2147483647=0)&(D18=0)" },
+        { "(D6=0)&(D2147483636=0)", 12, -1, "(D18=0)&(D2147483636=0)" },
+        { "D0000000000000004816168520184233983=", 12, -1, "D0000000000000004816168520184233983=" },
+        { "D0000000000000000000012=1", 12, 0, "D24=1" },
+        { "D2147483647=1", 0, 0, "D2147483647=1" },
+    };
+    for (const Shift& k : shifts) {
+        std::vector<char> text(k.text, k.text + strlen(k.text) + 1);
+        std::string out;
+        EXPECT_EQ(ModbusConnection::expandExpression(text.data(), out, k.shift), k.result) << k.text;
+        EXPECT_EQ(out, k.out) << k.text;
+    }
 }
 
 // ------------------------------------------------------------------ transactions on a pty

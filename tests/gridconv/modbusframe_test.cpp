@@ -3,6 +3,7 @@
 #include "ptypair.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 #include <vector>
 
@@ -250,6 +251,9 @@ TEST(ModbusFrame, DecodesEveryType)
         { 23, 1, 8, 0.0f },
         { 3, 12, -1, 0.0f },
         { 3, -1, -1, 0.0f },
+        // A table's offset may be as large as the int range: offset + size would overflow.
+        { INT_MAX, 0, -1, 0.0f },
+        { INT_MAX - 2, 2, -1, 0.0f },
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.getInfoData(c.offset, c.type, c.bit), c.value) << "offset " << c.offset << " type " << c.type
@@ -260,6 +264,7 @@ TEST(ModbusFrame, DecodesEveryType)
     EXPECT_EQ(Bytes(out, out + 4), (Bytes{ 0xFF, 0xFF, 9, 9 }));
     EXPECT_EQ(f.getInfoData(27, out, 3), 0) << "runs into the CRC";
     EXPECT_EQ(f.getInfoData(1, out, 1), 0);
+    EXPECT_EQ(f.getInfoData(INT_MAX, out, 2), 0);
 }
 
 // The sign-and-magnitude decode runs for every such point of every poll: its trace line only
